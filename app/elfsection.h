@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Returns the contents of the named section of an ELF file (32 or 64 bit,
+// little-endian). Throws TAppError when the file cannot be read, is not such
+// an ELF file, its headers point outside the file, or the section is absent.
+QByteArray ReadElfSection(const QString &fileName, const QByteArray &sectionName);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the thread that runs
+// the event loop. The handler itself only writes one byte to a socket, which
+// is all that is safe inside a signal handler.
+class TSignalBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit TSignalBridge(QObject *parent = nullptr);
+    ~TSignalBridge() override;
+
+Q_SIGNALS:
+    void terminationRequested(int signalNumber);
+
+private:
+    void readSignal();
+
+    QSocketNotifier *FNotifier = nullptr;
+};
