@@ -24,11 +24,10 @@ QString SettleDataFolder(const QString &exeFolder, const QString &appDataRoot, c
                          const QString &product) {
     if (IsFolderWritable(exeFolder))
         return QDir(exeFolder).absolutePath() + u'/';
-    // Each level is made on its own and a failure ignored, as a folder that
-    // already exists is the usual case.
-    const QString companyFolder = appDataRoot + u'/' + company;
-    const QString productFolder = companyFolder + u'/' + product;
-    QDir().mkdir(companyFolder);
-    QDir().mkdir(productFolder);
+    // A failure is not reported here: an existing folder is the usual case,
+    // and a folder that cannot be made shows itself at the first write.
+    // The configuration root itself may not exist yet on a new account.
+    const QString productFolder = appDataRoot + u'/' + company + u'/' + product;
+    QDir().mkpath(productFolder);
     return productFolder + u'/';
 }

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the Debian 12 packages Glintpage needs to build, run and test.
+# Safe to run again: it only calls apt when a package is missing.
+set -eu
+
+PACKAGES="
+cmake
+g++
+make
+qt6-base-dev
+qt6-webengine-dev
+qt6-pdf-dev
+qt6-image-formats-plugins
+libqt6opengl6-dev
+libgif-dev
+fonts-dejavu-core
+iproute2
+util-linux
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+else
+    echo "install-deps: these packages are missing and neither root nor sudo is available:$missing" >&2
+    exit 1
+fi
+echo "install-deps: installing$missing"
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

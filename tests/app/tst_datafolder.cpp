@@ -1,0 +1,89 @@
+#include "app/datafolder.h"
+#include "app/instancelock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestDataFolder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writableExecutableFolderHoldsTheData();
+    void leftOverProbeSendsDataToUserFolder();
+    void readOnlyExecutableFolderSendsDataToUserFolder();
+    void existingUserFolderIsReused();
+    void instanceLockIsHeldShared();
+};
+
+void TestDataFolder::writableExecutableFolderHoldsTheData() {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(u"exe"_s);
+    const QString config = dir.filePath(u"config"_s);
+    QVERIFY(QDir().mkdir(exe));
+    QCOMPARE(SettleDataFolder(exe, config, u"QUILLAN"_s, u"Glintpage"_s), exe + u'/');
+    QVERIFY(!QFile::exists(exe + u"/chk.tmp"_s));
+    QVERIFY(!QFile::exists(config));
+}
+
+void TestDataFolder::leftOverProbeSendsDataToUserFolder() {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(u"exe"_s);
+    const QString config = dir.filePath(u"config"_s);
+    QVERIFY(QDir().mkpath(exe));
+    QVERIFY(QDir().mkpath(config));
+    QFile probe(exe + u"/chk.tmp"_s);
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    QVERIFY(!IsFolderWritable(exe));
+    QCOMPARE(SettleDataFolder(exe, config, u"QUILLAN"_s, u"Glintpage"_s), config + u"/QUILLAN/Glintpage/"_s);
+    QVERIFY(QFileInfo(config + u"/QUILLAN/Glintpage"_s).isDir());
+    // The left-over file is the user's; the probe never removes it.
+    QVERIFY(QFile::exists(exe + u"/chk.tmp"_s));
+}
+
+void TestDataFolder::readOnlyExecutableFolderSendsDataToUserFolder() {
+    if (geteuid() == 0)
+        QSKIP("root writes into read-only folders; the left-over probe case covers the fallback");
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(u"exe"_s);
+    const QString config = dir.filePath(u"config"_s);
+    QVERIFY(QDir().mkpath(exe));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner));
+    QCOMPARE(SettleDataFolder(exe, config, u"QUILLAN"_s, u"Glintpage"_s), config + u"/QUILLAN/Glintpage/"_s);
+    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestDataFolder::existingUserFolderIsReused() {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"config"_s);
+    QVERIFY(QDir().mkpath(config + u"/QUILLAN/Glintpage"_s));
+    QVERIFY(QFile(config + u"/QUILLAN/Glintpage/settings.ini"_s).open(QIODevice::WriteOnly));
+    QCOMPARE(SettleDataFolder(dir.filePath(u"missing-exe-folder"_s), config, u"QUILLAN"_s, u"Glintpage"_s),
+             config + u"/QUILLAN/Glintpage/"_s);
+    QVERIFY(QFile::exists(config + u"/QUILLAN/Glintpage/settings.ini"_s));
+}
+
+void TestDataFolder::instanceLockIsHeldShared() {
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const QString path = CreateInstanceLock(u"QUILLAN_Glintpage"_s);
+    QCOMPARE(path, dir.filePath(u"QUILLAN_Glintpage"_s));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    // Another copy may share it; an exclusive lock shows that a copy runs.
+    QCOMPARE(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) != 0);
+    ::close(fd);
+    // A second copy in the same process still gets its mark.
+    QCOMPARE(CreateInstanceLock(u"QUILLAN_Glintpage"_s), path);
+}
+
+QTEST_APPLESS_MAIN(TestDataFolder)
+#include "tst_datafolder.moc"

@@ -1,0 +1,155 @@
+// Starts the real program as a user would and reads what it leaves behind.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A copy of the program in a folder of its own, with a home of its own.
+struct TInstall {
+    QTemporaryDir dir;
+    QString program() const { return dir.filePath(u"program/glintpage"_s); }
+    QString programFolder() const { return dir.filePath(u"program"_s); }
+    QString home() const { return dir.filePath(u"home"_s); }
+    QString runtime() const { return dir.filePath(u"run"_s); }
+    QString userDataFolder() const { return home() + u"/.config/QUILLAN/Glintpage"_s; }
+
+    bool setUp() {
+        return QDir().mkpath(programFolder()) && QDir().mkpath(home()) && QDir().mkpath(runtime()) &&
+               QFile::copy(QStringLiteral(GLINTPAGE_EXE), program());
+    }
+
+    void start(QProcess &process, bool withDisplay = true) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home());
+        env.remove(u"XDG_CONFIG_HOME"_s);
+        env.remove(u"XDG_CACHE_HOME"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime());
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        if (withDisplay)
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        else
+            env.remove(u"QT_QPA_PLATFORM"_s);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home());
+        process.start(program(), {});
+    }
+};
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool isLockedByRunningCopy(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+bool stop(QProcess &process) {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writableProgramFolderHoldsSettings();
+    void leftOverProbeUsesUserFolder();
+    void readOnlyProgramFolderUsesUserFolder();
+    void twoCopiesRunSideBySide();
+    void noDisplayIsSaidPlainly();
+};
+
+void TestStartup::writableProgramFolderHoldsSettings() {
+    TInstall install;
+    QVERIFY(install.setUp());
+    QProcess process;
+    install.start(process);
+    const QString settings = install.programFolder() + u"/settings.ini"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settings), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        readAll(settings),
+        "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=" + install.home().toUtf8() + "/Desktop\n\n", 10000);
+    QVERIFY(isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
+    QVERIFY(!QFile::exists(install.programFolder() + u"/chk.tmp"_s));
+    QVERIFY(!QFile::exists(install.home() + u"/.config/QUILLAN"_s));
+    QVERIFY2(stop(process), process.readAllStandardError().constData());
+    QVERIFY(!isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
+}
+
+void TestStartup::leftOverProbeUsesUserFolder() {
+    TInstall install;
+    QVERIFY(install.setUp());
+    QFile probe(install.programFolder() + u"/chk.tmp"_s);
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    QProcess process;
+    install.start(process);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.userDataFolder() + u"/settings.ini"_s), 30000);
+    QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));
+    QVERIFY2(stop(process), process.readAllStandardError().constData());
+}
+
+void TestStartup::readOnlyProgramFolderUsesUserFolder() {
+    if (geteuid() == 0)
+        QSKIP("root writes into read-only folders; the left-over probe case covers the fallback");
+    TInstall install;
+    QVERIFY(install.setUp());
+    QVERIFY(QFile::setPermissions(install.programFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    QProcess process;
+    install.start(process);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.userDataFolder() + u"/settings.ini"_s), 30000);
+    QVERIFY2(stop(process), process.readAllStandardError().constData());
+    QVERIFY(QFile::setPermissions(install.programFolder(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestStartup::twoCopiesRunSideBySide() {
+    TInstall install;
+    QVERIFY(install.setUp());
+    QProcess first;
+    QProcess second;
+    install.start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.programFolder() + u"/settings.ini"_s), 30000);
+    install.start(second);
+    QVERIFY(second.waitForStarted());
+    // The second copy is not refused: it is still running a moment later.
+    QTest::qWait(1500);
+    QCOMPARE(second.state(), QProcess::Running);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(stop(second), second.readAllStandardError().constData());
+    QVERIFY(isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
+    QVERIFY2(stop(first), first.readAllStandardError().constData());
+}
+
+void TestStartup::noDisplayIsSaidPlainly() {
+    TInstall install;
+    QVERIFY(install.setUp());
+    QProcess process;
+    install.start(process, false);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("no display found"));
+    QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
