@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void unreadableFilesAreRefused();
     void unreadableSettingsAreMovedAside();
     void failedWriteKeepsValueForNextWrite();
+    void readOnlyFileIsNotReplaced();
     void hugeLinesAreRead();
 };
 
@@ -192,6 +195,20 @@ void TestIniStore::failedWriteKeepsValueForNextWrite() {
     ini.writeString(u"Settings"_s, u"Orientation"_s, u"Landscape"_s);
     ini.updateFile();
     QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[Settings]\nDelay=6\nOrientation=Landscape\n\n"));
+}
+
+void TestIniStore::readOnlyFileIsNotReplaced() {
+    if (geteuid() == 0)
+        QSKIP("root may write any file; the vanished-folder case covers failed writes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"settings.ini"_s);
+    QVERIFY(writeAll(path, "[Settings]\nDelay=5\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    TMemIniFile ini(path);
+    ini.load();
+    ini.writeString(u"Settings"_s, u"Delay"_s, u"6"_s);
+    QVERIFY_THROWS_EXCEPTION(TAppError, ini.updateFile());
+    QCOMPARE(readAll(path), QByteArray("[Settings]\nDelay=5\n"));
 }
 
 void TestIniStore::hugeLinesAreRead() {
