@@ -1,13 +1,15 @@
 #include "app/folders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+using namespace Qt::Literals::StringLiterals;
+
 TFolders TFolders::fromSystem() {
     TFolders folders;
-    folders.exeFile = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    // From the kernel rather than the application object, which may not exist yet.
+    folders.exeFile = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
     folders.exeFolder = QFileInfo(folders.exeFile).absolutePath();
     folders.appDataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     folders.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -3,10 +3,14 @@
 #include "app/apperror.h"
 #include "app/folders.h"
 #include "app/instancelock.h"
+#include "app/versioninfo.h"
+#include "capture/tengineapp.h"
+#include "capture/twebenginebrowser.h"
 #include "ui/signalbridge.h"
 #include "ui/tappform.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -31,6 +35,22 @@ int RunGlintpage(int argc, char **argv) {
             stderr);
         return 1;
     }
+    const TFolders folders = TFolders::fromSystem();
+    TEXEVersionData identity;
+    try {
+        // The engine's per-user folder is named like the data folder, from
+        // the version block, and must be known before the engine starts.
+        identity = ReadEXEVersionData(folders.exeFile);
+    } catch (const TAppError &e) {
+        std::fprintf(stderr, "glintpage: %s\n", e.what());
+        return 1;
+    }
+    TEngineApp EngineApp(TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName));
+    QString error;
+    if (!EngineApp.StartMainProcess(&error)) {
+        std::fprintf(stderr, "glintpage: %s\n", qPrintable(error));
+        return 1;
+    }
     CreateInstanceLock(u"QUILLAN_Glintpage"_s);
 
     QApplication app(argc, argv);
@@ -38,9 +58,16 @@ int RunGlintpage(int argc, char **argv) {
     QApplication::setApplicationDisplayName(u"Glintpage"_s);
 
     try {
-        TAppForm form(TFolders::fromSystem());
+        TWebEngineBrowser engine(EngineApp.options().cacheFolder);
+        TAppForm form(folders, &engine);
+        QObject::connect(&form, &TAppForm::FormClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         TSignalBridge signalBridge;
         QObject::connect(&signalBridge, &TSignalBridge::terminationRequested, &form, &QWidget::close);
+        // A session that ends waits for the handshake instead of killing the engine mid-close.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager &manager) {
+            manager.cancel();
+            QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+        });
         form.show();
         return QApplication::exec();
     } catch (const TAppError &e) {

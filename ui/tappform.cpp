@@ -6,23 +6,31 @@
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
 #include "capture/outputformat.h"
+#include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
 #include "ui/darkmode.h"
+#include "ui/shutdowninhibitor.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +41,8 @@ QString LastBrowseFolder;
 namespace {
 
 const QString kSection = u"Settings"_s;
+// A page shipped inside the program, so that the first run works without a network.
+const QString kSampleEntry = u"qrc:/sample/welcome.html"_s;
 
 QString onOff(bool on) {
     return on ? u"ON"_s : u"OFF"_s;
@@ -40,12 +50,33 @@ QString onOff(bool on) {
 
 } // namespace
 
-TAppForm::TAppForm(const TFolders &folders, QWidget *parent) : QMainWindow(parent) {
+TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, QWidget *parent)
+    : QMainWindow(parent), Chromium1(engine) {
     buildMenus();
+    buildMainArea();
     buildSettingsPanel();
     buildStatusBar();
     connectSettingWriters();
+    FSequencer = new TBatchSequencer(engine, this, tickMs, this);
+    connect(ButtonStart, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [this] { FSequencer->ButtonStartClick(); }); });
+    connect(Start1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { FSequencer->Start1Click(); }); });
+    showStartButton(u"Start"_s, TBatchSequencer::kImageReady, true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+    connect(engine, &TBrowserEngine::AfterCreated, this, &TAppForm::Chromium1AfterCreated);
+    connect(engine, &TBrowserEngine::Close, this, &TAppForm::Chromium1Close, Qt::DirectConnection);
+    connect(engine, &TBrowserEngine::BeforeClose, this, &TAppForm::Chromium1BeforeClose);
     FormCreate(folders);
+}
+
+TAppForm::~TAppForm() {
+    // The run must not outlive the controls it reads.
+    delete FSequencer;
+    setBusyCursor(false);
 }
 
 void TAppForm::FormCreate(const TFolders &folders) {
@@ -57,10 +88,37 @@ void TAppForm::FormCreate(const TFolders &folders) {
     applyThemeSetting();
     applyRemainingSettings(folders.desktop);
     LoadInterfaceLanguage(folders.exeFolder, UserDefaultUILanguage());
+    FShutdownInhibitor = new TShutdownInhibitor(FShutdownReason, this);
+    FHasShutdownReason = FShutdownInhibitor->registered();
+    connect(FShutdownInhibitor, &TShutdownInhibitor::shutdownRequested, this, &QWidget::close);
+}
+
+void TAppForm::buildMainArea() {
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    ListBox1 = new QListWidget(left);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->addItem(kSampleEntry);
+    leftLayout->addWidget(ListBox1);
+
+    CEFWindowParent1 = new QWidget(this);
+    CEFWindowParent1->setMinimumSize(200, 150);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(u"Splitter1"_s);
+    splitter->setHandleWidth(5);
+    splitter->addWidget(left);
+    splitter->addWidget(CEFWindowParent1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({350, 384});
+    FMainArea = splitter;
 }
 
 void TAppForm::buildMenus() {
     File1 = menuBar()->addMenu(u"File"_s);
+    Start1 = File1->addAction(u"Start"_s);
+    File1->addSeparator();
     Exit1 = File1->addAction(u"Exit"_s);
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
@@ -152,14 +210,13 @@ void TAppForm::buildSettingsPanel() {
     bold.setBold(true);
     ButtonStart->setFont(bold);
     ButtonStart->setMinimumSize(120, 40);
-    // The batch run that this button starts is not part of the program yet.
-    ButtonStart->setEnabled(false);
+    ButtonStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     grid->addWidget(ButtonStart, 0, 2, 6, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
-    layout->addStretch(1);
+    layout->addWidget(FMainArea, 1);
     layout->addWidget(panel);
     setCentralWidget(central);
     resize(734, 642);
@@ -292,4 +349,158 @@ void TAppForm::ButtonBrowseClick() {
         return;
     LastBrowseFolder = dialog.selectedFiles().constFirst();
     Edit1->setText(LastBrowseFolder);
+}
+
+void TAppForm::ShowStatusText(const QString &aText) {
+    if (!FClosing)
+        StatusPanel2->setText(aText);
+}
+
+void TAppForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    FormShow();
+}
+
+void TAppForm::FormShow() {
+    ShowStatusText(u"Initializing browser..."_s);
+    if (!Chromium1->CreateBrowser(CEFWindowParent1))
+        Timer1->start();
+}
+
+void TAppForm::Timer1Timer() {
+    Timer1->stop();
+    if (!Chromium1->CreateBrowser(CEFWindowParent1) && !Chromium1->Initialized())
+        Timer1->start();
+}
+
+void TAppForm::Chromium1AfterCreated(int browserId) {
+    if (browserId == Chromium1->BrowserId())
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(MsgBrowserCreated)));
+}
+
+void TAppForm::Chromium1Close(int browserId, TCloseBrowserAction *action) {
+    if (browserId == Chromium1->BrowserId() && CEFWindowParent1) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(MsgDestroyBrowserParent)));
+        *action = TCloseBrowserAction::Delay;
+    }
+}
+
+void TAppForm::Chromium1BeforeClose(int) {
+    if (Chromium1->BrowserId() != 0)
+        return;
+    FCanClose = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TAppForm::customEvent(QEvent *event) {
+    switch (int(event->type())) {
+    case MsgBrowserCreated:
+        if (CEFWindowParent1 && CEFWindowParent1->layout())
+            CEFWindowParent1->layout()->activate();
+        break;
+    case MsgDestroyBrowserParent:
+        delete CEFWindowParent1;
+        CEFWindowParent1 = nullptr;
+        break;
+    default:
+        QMainWindow::customEvent(event);
+    }
+}
+
+void TAppForm::closeEvent(QCloseEvent *event) {
+    // A request that comes before any browser exists has nothing to wait
+    // for: the window closes at once instead of hiding for good.
+    if (!FClosing && Chromium1->BrowserId() == 0) {
+        Timer1->stop();
+        FCanClose = true;
+    }
+    event->setAccepted(FCanClose);
+    if (FCanClose)
+        // The window is hidden by now, so closing it does not end the event loop by itself.
+        Q_EMIT FormClosed();
+    if (FClosing)
+        return;
+    FClosing = true;
+    if (FCanClose)
+        return;
+    hide();
+    Chromium1->CloseAllBrowsers();
+}
+
+int TAppForm::entryCount() const {
+    return ListBox1->count();
+}
+
+QString TAppForm::entryAt(int index) const {
+    return ListBox1->item(index)->text();
+}
+
+TCaptureSettings TAppForm::captureSettings() const {
+    TCaptureSettings s;
+    s.delay = SpinEdit1->value();
+    s.format = ComboBox1->currentText();
+    s.autoClick = CheckBox1->isChecked();
+    s.clickText = Edit2->text();
+    s.scrollToEnd = ScrollToEnd1->isChecked();
+    s.visibleAreaOnly = VisibleAreaOnly1->isChecked();
+    s.printBackground = PrintBackground1->isChecked();
+    s.landscape = RadioButtonLandscape->isChecked();
+    s.naming.custom = RadioButtonCustom->isChecked();
+    s.naming.customName = EditFilename->text();
+    s.naming.includeDatetime = CheckBoxDatetime->isChecked();
+    s.destination = Edit1->text();
+    return s;
+}
+
+QString TAppForm::dataFolder() const {
+    return DataFolder;
+}
+
+void TAppForm::showPanel(int panel, const QString &text) {
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+}
+
+void TAppForm::showStatusText(const QString &text) {
+    ShowStatusText(text);
+}
+
+void TAppForm::showStartButton(const QString &caption, int imageIndex, bool enabled) {
+    ButtonStart->setText(caption);
+    ButtonStart->setEnabled(enabled);
+    const QStyle::StandardPixmap icon =
+        imageIndex == TBatchSequencer::kImageReady ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop;
+    ButtonStart->setIcon(style()->standardIcon(icon));
+}
+
+void TAppForm::beep() {
+    QApplication::beep();
+}
+
+void TAppForm::setBusyCursor(bool busy) {
+    if (busy == FBusyCursor)
+        return;
+    FBusyCursor = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TAppForm::focusList() {
+    ListBox1->setFocus();
+}
+
+void TAppForm::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+bool TAppForm::closing() const {
+    return FClosing;
+}
+
+void TAppForm::exitApplication() {
+    Exit1->trigger();
 }

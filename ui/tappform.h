@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/folders.h"
+#include "capture/tbatchsequencer.h"
+#include "capture/tbrowserengine.h"
 
 #include <QMainWindow>
 
@@ -9,11 +11,14 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 class QToolButton;
+class TShutdownInhibitor;
 
 // Whether the dark look is in force for this run; settled once at start-up.
 extern bool DarkTheme;
@@ -21,13 +26,43 @@ extern bool DarkTheme;
 // The folder last chosen in the destination-folder picker; never stored.
 extern QString LastBrowseFolder;
 
+// Private messages the window posts to itself.
+enum : int {
+    MsgBrowserCreated = 0x8A03,
+    MsgDestroyBrowserParent = 0x8A06,
+};
+
 // The main window. Every setting lives in one of its controls: the settings
 // file is read into them once, while the window is created, and each control
-// writes its own key back the moment it changes.
-class TAppForm : public QMainWindow {
+// writes its own key back the moment it changes. The window closes only
+// through the engine's close handshake: the first request hides it and asks
+// the engine to close its browsers; it closes once none is left.
+class TAppForm : public QMainWindow, public TBatchHost {
     Q_OBJECT
 public:
-    explicit TAppForm(const TFolders &folders, QWidget *parent = nullptr);
+    TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs = TBatchSequencer::kTickMs,
+             QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // The free-message panel of the status bar; nothing while closing.
+    void ShowStatusText(const QString &aText);
+    TBatchSequencer *sequencer() const { return FSequencer; }
+    bool canClose() const { return FCanClose; }
+
+    // TBatchHost
+    int entryCount() const override;
+    QString entryAt(int index) const override;
+    TCaptureSettings captureSettings() const override;
+    QString dataFolder() const override;
+    void showPanel(int panel, const QString &text) override;
+    void showStatusText(const QString &text) override;
+    void showStartButton(const QString &caption, int imageIndex, bool enabled) override;
+    void beep() override;
+    void setBusyCursor(bool busy) override;
+    void focusList() override;
+    void processPendingEvents() override;
+    bool closing() const override;
+    void exitApplication() override;
 
     // Selects the output format that an extension or stored format names;
     // an unknown one leaves the selection as it is.
@@ -35,6 +70,7 @@ public:
 
     // Menus.
     QMenu *File1 = nullptr;
+    QAction *Start1 = nullptr;
     QAction *Exit1 = nullptr;
     QMenu *Advanced1 = nullptr;
     QMenu *Theme1 = nullptr;
@@ -45,6 +81,10 @@ public:
     QAction *PrintBackground1 = nullptr;
     QAction *VisibleAreaOnly1 = nullptr;
     QAction *ScrollToEnd1 = nullptr;
+
+    QListWidget *ListBox1 = nullptr;
+    // Hosts the browser view; destroyed while closing.
+    QWidget *CEFWindowParent1 = nullptr;
 
     // Capture settings.
     QSpinBox *SpinEdit1 = nullptr;
@@ -66,8 +106,23 @@ public:
     QLabel *StatusPanel1 = nullptr;
     QLabel *StatusPanel2 = nullptr;
 
+Q_SIGNALS:
+    // The window has closed: the handshake is over and the program can end.
+    void FormClosed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void customEvent(QEvent *event) override;
+
 private:
     void FormCreate(const TFolders &folders);
+    void FormShow();
+    void Timer1Timer();
+    void Chromium1AfterCreated(int browserId);
+    void Chromium1Close(int browserId, TCloseBrowserAction *action);
+    void Chromium1BeforeClose(int browserId);
+    void buildMainArea();
     void buildMenus();
     void buildSettingsPanel();
     void buildStatusBar();
@@ -79,4 +134,16 @@ private:
     void applyRemainingSettings(const QString &desktop);
     void writeSetting(const QString &key, const QString &value);
     void ButtonBrowseClick();
+
+    TBrowserEngine *Chromium1;
+    TBatchSequencer *FSequencer = nullptr;
+    TShutdownInhibitor *FShutdownInhibitor = nullptr;
+    QTimer *Timer1 = nullptr;
+    QWidget *FMainArea = nullptr;
+    bool FShown = false;
+    bool FCanClose = false;
+    bool FClosing = false;
+    bool FBusyCursor = false;
+    const QString FShutdownReason = QStringLiteral("VidoRarivav closing...");
+    bool FHasShutdownReason = false;
 };

@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "tfakeengine.h"
 #include "ui/darkmode.h"
 #include "ui/tappform.h"
 
@@ -35,6 +36,7 @@ bool writeAll(const QString &path, const QByteArray &bytes) {
 struct TStart {
     QTemporaryDir dir;
     TFolders folders;
+    TFakeEngine engine;
     std::unique_ptr<TAppForm> form;
 
     explicit TStart(const QByteArray &settings = QByteArray(), bool withFile = true) {
@@ -46,7 +48,7 @@ struct TStart {
         if (withFile)
             writeAll(settingsPath(), settings);
         DarkTheme = false;
-        form = std::make_unique<TAppForm>(folders);
+        form = std::make_unique<TAppForm>(folders, &engine);
     }
     QString settingsPath() const { return folders.exeFolder + u"/settings.ini"_s; }
     QByteArray file() const { return readAll(settingsPath()); }

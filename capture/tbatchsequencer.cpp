@@ -1,0 +1,253 @@
+#include "capture/tbatchsequencer.h"
+
+#include "app/apperror.h"
+#include "capture/tbrowserengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSavingFile = u"Saving File..."_s;
+const QString kSavingFailed = u"Saving Failed!"_s;
+
+QString processingText(const QString &entry) {
+    return u"Processing "_s + entry + u"..."_s;
+}
+
+} // namespace
+
+QString FormatCount(qint64 n) {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(n);
+}
+
+TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
+    : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)) {
+    TimerStart->setInterval(tickMs);
+    connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
+    connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
+    connect(engine, &TBrowserEngine::LoadingProgressChange, this,
+            &TBatchSequencer::Chromium1LoadingProgressChange);
+    connect(engine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
+    connect(engine, &TBrowserEngine::PdfPrintFinished, this, &TBatchSequencer::Chromium1PdfPrintFinished);
+    connect(engine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
+}
+
+QString TBatchSequencer::panelText(int panel) const {
+    return FPanels[panel];
+}
+
+void TBatchSequencer::setPanelText(int panel, const QString &text) {
+    FPanels[panel] = text;
+    FHost->showPanel(panel, text);
+}
+
+bool TBatchSequencer::running() const {
+    return TimerStart->isActive() || FStartCaption != u"Start"_s;
+}
+
+void TBatchSequencer::setStartButton(const QString &caption, int imageIndex, bool enabled) {
+    FStartCaption = caption;
+    FHost->showStartButton(caption, imageIndex, enabled);
+}
+
+void TBatchSequencer::ButtonStartClick() {
+    if (FStartCaption != u"Start"_s) {
+        StopRequested = true;
+        setStartButton(u"Stopping"_s, kImageStopping, false);
+        return;
+    }
+    StopRequested = false;
+    setStartButton(u"STOP"_s, kImageStop, true);
+    PrintAllRun = false;
+    try {
+        IslemiBaslat();
+    } catch (const TAppError &) {
+        setStartButton(u"Start"_s, kImageReady, true);
+        throw;
+    }
+}
+
+void TBatchSequencer::Start1Click() {
+    if (FStartCaption == u"Start"_s)
+        ButtonStartClick();
+}
+
+void TBatchSequencer::IslemiBaslat() {
+    CurrentIndex = 0;
+    PageLoaded = false;
+    PageSaved = false;
+    if (FHost->entryCount() == 0) {
+        FHost->beep();
+        setStartButton(u"Start"_s, kImageReady, true);
+        return;
+    }
+    const TCaptureSettings settings = FHost->captureSettings();
+    if (settings.visibleAreaOnly)
+        throw TAppError(u"\"Screenshot of Visible Area Only\" is not available in this version yet; "
+                        u"switch it off in the Settings menu to save PDF files."_s);
+    if (settings.format != u"PDF"_s)
+        throw TAppError(
+            u"Saving as %1 is not available in this version yet; choose PDF as the output format."_s.arg(
+                settings.format));
+    if (settings.destination.isEmpty())
+        throw TAppError(u"Unable to create directory"_s);
+    // A folder that cannot be made is not reported here: the first save fails instead.
+    QDir().mkpath(settings.destination);
+    FHost->setBusyCursor(true);
+    TimerStart->start();
+}
+
+void TBatchSequencer::IslemiBitir(const QString &statustext) {
+    TimerStart->stop();
+    setPanelText(0, u' ' + statustext);
+    setPanelText(1, QString());
+    setStartButton(u"Start"_s, kImageReady, true);
+    FHost->setBusyCursor(false);
+    FHost->beep();
+    if (!CmdOutputPath.isEmpty())
+        FHost->exitApplication();
+}
+
+void TBatchSequencer::TimerStartTimer() {
+    TimerStart->stop();
+    // The list may have been edited during the run: an entry that is gone ends it.
+    if (CurrentIndex < 0 || CurrentIndex >= FHost->entryCount()) {
+        IslemiBitir(u"Stopped"_s);
+        return;
+    }
+    const QString entry = FHost->entryAt(CurrentIndex);
+
+    if (!PageLoaded) {
+        if (StopRequested) {
+            IslemiBitir(u"Stopped"_s);
+            return;
+        }
+        const QString processing = processingText(entry);
+        if (FPanels[1] != processing) {
+            setPanelText(1, processing);
+            FHost->processPendingEvents();
+            PageSaved = false;
+            DelayTicks = 0;
+            FEngine->LoadURL(entry);
+        }
+        TimerStart->start();
+        return;
+    }
+
+    const TCaptureSettings settings = FHost->captureSettings();
+    if (FPanels[1] == kSavingFile) {
+        TimerStart->start();
+        ++SaveWaitTicks;
+        if (SaveWaitTicks > kSaveWaitLimit)
+            setPanelText(1, kSavingFailed);
+    } else {
+        SaveWaitTicks = 0;
+        if (DelayTicks < settings.delay) {
+            if (StopRequested) {
+                IslemiBitir(u"Stopped"_s);
+                return;
+            }
+            ++DelayTicks;
+            TimerStart->start();
+        } else {
+            setPanelText(1, kSavingFile);
+            FHost->processPendingEvents();
+            issueSave(settings);
+        }
+    }
+
+    if (!PageSaved) {
+        if (StopRequested)
+            IslemiBitir(u"Stopped"_s);
+        else
+            TimerStart->start();
+        return;
+    }
+    if (CurrentIndex + 1 >= FHost->entryCount()) {
+        IslemiBitir(u"Completed"_s);
+    } else if (StopRequested) {
+        IslemiBitir(u"Stopped"_s);
+    } else {
+        ++CurrentIndex;
+        PageLoaded = false;
+        PageSaved = false;
+        TimerStart->start();
+    }
+}
+
+void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
+    FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (settings.format == u"PDF"_s) {
+        const QString base = BaseName(settings.naming, PageTitle, now);
+        FPrintPath =
+            UniqueFileName(FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s));
+        FEngine->PrintToPDF(FPrintPath);
+        return;
+    }
+    TempPdfPath = FTempPdf.acquire(FHost->dataFolder());
+    if (TempPdfPath.isEmpty()) {
+        failSave(u"Failed: the intermediate PDF cannot be created in "_s + FHost->dataFolder());
+        return;
+    }
+    OutputBaseName = OutputBaseNameFor(settings.naming, PageTitle, CurrentIndex, now);
+    FPrintPath = TempPdfPath;
+    FEngine->PrintToPDF(TempPdfPath);
+}
+
+void TBatchSequencer::failSave(const QString &text) {
+    FHost->showStatusText(text);
+    StopRequested = true;
+}
+
+void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
+    if (!resultOk) {
+        // A file the engine may have begun is not left behind as if it were good.
+        if (!FPrintPath.isEmpty() && FPrintPath != FTempPdf.path())
+            QFile::remove(FPrintPath);
+        FTempPdf.release();
+        failSave(u"Failed: the page could not be saved as PDF to "_s + FPrintPath);
+        return;
+    }
+    const QString format = FHost->captureSettings().format;
+    if (format != u"PDF"_s) {
+        FTempPdf.release();
+        failSave(u"Failed: saving as %1 is not available in this version yet"_s.arg(format));
+        return;
+    }
+    PageSaved = true;
+}
+
+void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {
+    if (!running())
+        return;
+    failSave(u"Failed: the page's renderer process "_s + reason);
+}
+
+void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
+    if (FHost->closing() || StopRequested)
+        return;
+    if (isLoading) {
+        setPanelText(0, u" Loading..."_s);
+        return;
+    }
+    const int count = FHost->entryCount();
+    setPanelText(0, count < 2 ? u" Loaded"_s
+                              : u" Loaded ("_s + FormatCount(CurrentIndex + 1) + u" / "_s +
+                                    FormatCount(count) + u")"_s);
+    FHost->focusList();
+    PageLoaded = true;
+}
+
+void TBatchSequencer::Chromium1LoadingProgressChange(double progress) {
+    if (StopRequested)
+        return;
+    setPanelText(0, u" Loading... "_s + QString::number(progress * 100, 'f', 0) + u"%"_s);
+}

@@ -1,0 +1,319 @@
+#include "app/apperror.h"
+#include "capture/tbatchsequencer.h"
+#include "tfakeengine.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The window as the run sees it, recorded instead of shown.
+class THost : public TBatchHost {
+public:
+    QStringList entries;
+    TCaptureSettings settings;
+    QString folder;
+    QString panels[3];
+    QStringList panel0History;
+    QStringList panel1History;
+    QString caption = u"Start"_s;
+    int imageIndex = TBatchSequencer::kImageReady;
+    bool enabled = true;
+    int beeps = 0;
+    bool busy = false;
+    int exits = 0;
+
+    int entryCount() const override { return int(entries.size()); }
+    QString entryAt(int index) const override { return entries.at(index); }
+    TCaptureSettings captureSettings() const override { return settings; }
+    QString dataFolder() const override { return folder; }
+    void showPanel(int panel, const QString &text) override {
+        panels[panel] = text;
+        (panel == 0 ? panel0History : panel1History).append(text);
+    }
+    void showStatusText(const QString &text) override { panels[2] = text; }
+    void showStartButton(const QString &c, int image, bool e) override {
+        caption = c;
+        imageIndex = image;
+        enabled = e;
+    }
+    void beep() override { ++beeps; }
+    void setBusyCursor(bool b) override { busy = b; }
+    void focusList() override {}
+    void processPendingEvents() override {}
+    bool closing() const override { return false; }
+    void exitApplication() override { ++exits; }
+};
+
+struct TRun {
+    QTemporaryDir dir;
+    TFakeEngine engine;
+    THost host;
+    TBatchSequencer sequencer{&engine, &host, 1};
+
+    explicit TRun(const QStringList &entries, int delay = 1) {
+        host.entries = entries;
+        host.settings.delay = delay;
+        host.settings.destination = dir.filePath(u"out"_s);
+        host.folder = dir.path() + u'/';
+    }
+    QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
+    bool finished() const { return host.caption == u"Start"_s && !host.panels[0].isEmpty(); }
+};
+
+} // namespace
+
+class TestBatchSequencer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void oneEntryCompletes();
+    void everyEntryGetsItsPdfNamedByTitle();
+    void countsUseThousandsSeparators();
+    void delayTicksComeBeforeTheSave();
+    void printOptionsAreReadAtEveryPrint();
+    void sameAddressTwiceLoadsTwice();
+    void stopWhileLoading();
+    void stopWhileSavingLastEntryCompletes();
+    void saveThatNeverAnswersIsRetried();
+    void failedPrintStopsTheRun();
+    void rendererCrashStopsTheRun();
+    void removedEntryEndsTheRun();
+    void refusedStarts_data();
+    void refusedStarts();
+    void commandLineRunExitsWhenDone();
+};
+
+void TestBatchSequencer::oneEntryCompletes() {
+    TRun run({u"https://a.test/"_s});
+    run.engine.titles[u"https://a.test/"_s] = u"Page A"_s;
+    run.sequencer.ButtonStartClick();
+    QCOMPARE(run.host.caption, u"STOP"_s);
+    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageStop);
+    QVERIFY(run.host.busy);
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.host.panels[1], QString());
+    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageReady);
+    QVERIFY(run.host.enabled);
+    QVERIFY(!run.host.busy);
+    QCOMPARE(run.host.beeps, 1);
+    QVERIFY(run.host.panel0History.contains(u" Loaded"_s));
+    QVERIFY(run.host.panel0History.contains(u" Loading... 50%"_s));
+    QCOMPARE(run.host.panel1History,
+             (QStringList{u"Processing https://a.test/..."_s, u"Saving File..."_s, QString()}));
+    QCOMPARE(run.engine.prints, QStringList{run.out(u"Page A.pdf"_s)});
+    QVERIFY(QFile::exists(run.out(u"Page A.pdf"_s)));
+}
+
+void TestBatchSequencer::everyEntryGetsItsPdfNamedByTitle() {
+    TRun run({u"a"_s, u"b"_s, u"c"_s});
+    run.engine.titles = {{u"a"_s, u"Same/Title"_s}, {u"b"_s, u"Same/Title"_s}, {u"c"_s, u"   "_s}};
+    QDir().mkpath(run.out(QString()));
+    QFile existing(run.out(u"Same Title.pdf"_s));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.engine.prints, (QStringList{run.out(u"Same Title (2).pdf"_s),
+                                             run.out(u"Same Title (3).pdf"_s), run.out(u"NoName.pdf"_s)}));
+    QVERIFY(run.host.panel0History.contains(u" Loaded (2 / 3)"_s));
+}
+
+void TestBatchSequencer::countsUseThousandsSeparators() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = QLocale(QLocale::German, QLocale::Germany).toString(1234567);
+    QCOMPARE(german, u"1.234.567"_s);
+    QVERIFY(FormatCount(1234567).size() > 7);
+    QCOMPARE(FormatCount(12), u"12"_s);
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestBatchSequencer::delayTicksComeBeforeTheSave() {
+    TRun run({u"a"_s}, 3);
+    run.engine.printNeverAnswers = true;
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.sequencer.PageLoaded, true);
+    // Three delay ticks, then the save on the next one.
+    QTRY_COMPARE(run.engine.prints.size(), 1);
+    QCOMPARE(run.sequencer.DelayTicks, 3);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+}
+
+void TestBatchSequencer::printOptionsAreReadAtEveryPrint() {
+    TRun run({u"a"_s, u"b"_s});
+    run.host.settings.landscape = true;
+    run.host.settings.printBackground = false;
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.prints.size(), 1);
+    run.host.settings.landscape = false;
+    run.host.settings.printBackground = true;
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.engine.printOptions, (QStringList{u"1,0"_s, u"0,1"_s}));
+}
+
+void TestBatchSequencer::sameAddressTwiceLoadsTwice() {
+    TRun run({u"a"_s, u"a"_s});
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.engine.loads, (QStringList{u"a"_s, u"a"_s}));
+    QCOMPARE(run.engine.prints.size(), 2);
+}
+
+void TestBatchSequencer::stopWhileLoading() {
+    TRun run({u"slow"_s, u"b"_s});
+    run.engine.neverFinishLoading = {u"slow"_s};
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.loads.size(), 1);
+    run.sequencer.ButtonStartClick();
+    QCOMPARE(run.host.caption, u"Stopping"_s);
+    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageStopping);
+    QVERIFY(!run.host.enabled);
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QCOMPARE(run.host.beeps, 1);
+    QVERIFY(run.engine.prints.isEmpty());
+    QVERIFY(run.sequencer.StopRequested);
+}
+
+void TestBatchSequencer::stopWhileSavingLastEntryCompletes() {
+    TRun run({u"a"_s});
+    run.engine.printNeverAnswers = true;
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.host.panels[1], u"Saving File..."_s);
+    run.sequencer.ButtonStartClick();
+    QCOMPARE(run.host.caption, u"Stopping"_s);
+    // The save reports back before the next tick: the run completes.
+    Q_EMIT run.engine.PdfPrintFinished(true);
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+
+    // Without an answer by the next tick, the stop wins.
+    TRun unanswered({u"a"_s});
+    unanswered.engine.printNeverAnswers = true;
+    unanswered.sequencer.ButtonStartClick();
+    QTRY_COMPARE(unanswered.host.panels[1], u"Saving File..."_s);
+    unanswered.sequencer.ButtonStartClick();
+    QTRY_VERIFY(unanswered.finished());
+    QCOMPARE(unanswered.host.panels[0], u" Stopped"_s);
+}
+
+void TestBatchSequencer::saveThatNeverAnswersIsRetried() {
+    TRun run({u"a"_s});
+    run.engine.printNeverAnswers = true;
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.host.panel1History.contains(u"Saving Failed!"_s));
+    QCOMPARE(run.engine.prints.size(), 1);
+    QCOMPARE(run.sequencer.SaveWaitTicks, TBatchSequencer::kSaveWaitLimit + 1);
+    // The next tick issues the same save again.
+    QTRY_COMPARE(run.engine.prints.size(), 2);
+    QCOMPARE(run.host.panels[1], u"Saving File..."_s);
+    run.engine.printNeverAnswers = false;
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+}
+
+void TestBatchSequencer::failedPrintStopsTheRun() {
+    TRun run({u"a"_s, u"b"_s});
+    run.engine.printFails = true;
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QVERIFY2(run.host.panels[2].startsWith(u"Failed: "_s), qPrintable(run.host.panels[2]));
+    QCOMPARE(run.engine.loads, QStringList{u"a"_s});
+    QVERIFY(!QFile::exists(run.out(u"a.pdf"_s)));
+}
+
+void TestBatchSequencer::rendererCrashStopsTheRun() {
+    TRun run({u"slow"_s});
+    run.engine.neverFinishLoading = {u"slow"_s};
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.loads.size(), 1);
+    Q_EMIT run.engine.RenderProcessGone(u"crashed"_s);
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QCOMPARE(run.host.panels[2], u"Failed: the page's renderer process crashed"_s);
+}
+
+void TestBatchSequencer::removedEntryEndsTheRun() {
+    TRun run({u"a"_s, u"b"_s, u"c"_s});
+    run.engine.printNeverAnswers = true;
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.prints.size(), 1);
+    run.host.entries = {u"a"_s};
+    run.engine.printNeverAnswers = false;
+    Q_EMIT run.engine.PdfPrintFinished(true);
+    QTRY_VERIFY(run.finished());
+    // The save of the last remaining entry counts: the run completes.
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+
+    TRun shrinking({u"a"_s, u"b"_s});
+    shrinking.engine.neverFinishLoading = {u"b"_s};
+    shrinking.sequencer.ButtonStartClick();
+    QTRY_COMPARE(shrinking.engine.loads.size(), 2);
+    shrinking.host.entries.clear();
+    QTRY_VERIFY(shrinking.finished());
+    QCOMPARE(shrinking.host.panels[0], u" Stopped"_s);
+}
+
+void TestBatchSequencer::refusedStarts_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("visibleAreaOnly");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty list: beep") << QStringList() << u"/tmp"_s << u"PDF"_s << false << QString();
+    QTest::newRow("empty destination")
+        << QStringList{u"a"_s} << QString() << u"PDF"_s << false << u"Unable to create directory"_s;
+    QTest::newRow("format without its writer yet")
+        << QStringList{u"a"_s} << u"/tmp"_s << u"PNG"_s << false << u"Saving as PNG is not available"_s;
+    QTest::newRow("screenshots not yet")
+        << QStringList{u"a"_s} << u"/tmp"_s << u"PDF"_s << true << u"Screenshot of Visible Area Only"_s;
+}
+
+void TestBatchSequencer::refusedStarts() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, destination);
+    QFETCH(QString, format);
+    QFETCH(bool, visibleAreaOnly);
+    QFETCH(QString, error);
+    TRun run(entries);
+    run.host.settings.destination = destination;
+    run.host.settings.format = format;
+    run.host.settings.visibleAreaOnly = visibleAreaOnly;
+    if (error.isEmpty()) {
+        run.sequencer.ButtonStartClick();
+        QCOMPARE(run.host.beeps, 1);
+    } else {
+        try {
+            run.sequencer.ButtonStartClick();
+            QFAIL("the start was not refused");
+        } catch (const TAppError &e) {
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        }
+        QCOMPARE(run.host.beeps, 0);
+    }
+    QCOMPARE(run.host.caption, u"Start"_s);
+    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageReady);
+    QVERIFY(run.host.enabled);
+    QVERIFY(!run.host.busy);
+    QVERIFY(!run.sequencer.running());
+    QTest::qWait(20);
+    QVERIFY(run.engine.loads.isEmpty());
+}
+
+void TestBatchSequencer::commandLineRunExitsWhenDone() {
+    TRun run({u"a"_s});
+    run.sequencer.CmdOutputPath = run.out(u"a.pdf"_s);
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.host.exits, 1);
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+}
+
+QTEST_GUILESS_MAIN(TestBatchSequencer)
+#include "tst_batchsequencer.moc"

@@ -1,0 +1,261 @@
+// The engine over real Qt WebEngine pages, from files and from a loopback
+// server, with PDFs read back through QtPdf.
+
+#include "capture/temppdf.h"
+#include "capture/tengineapp.h"
+#include "capture/twebenginebrowser.h"
+#include "tloopbackserver.h"
+
+#include <QApplication>
+#include <QPdfDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray kRedPage = "<html><head><title>Red Page</title><style>html,body{background:#ff0000;margin:0}"
+                            "</style></head><body><h1>Red</h1></body></html>";
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// One browser in a host widget, as the main window has it.
+struct TBrowser {
+    QWidget host;
+    TWebEngineBrowser engine{QString()};
+    QSignalSpy loads{&engine, &TBrowserEngine::LoadingStateChange};
+    QSignalSpy titles{&engine, &TBrowserEngine::TitleChange};
+    QSignalSpy prints{&engine, &TBrowserEngine::PdfPrintFinished};
+
+    TBrowser() {
+        host.resize(800, 600);
+        host.show();
+        engine.CreateBrowser(&host);
+    }
+    // Loads and waits for the end of the load; the title reported last.
+    QString load(const QString &address) {
+        loads.clear();
+        engine.LoadURL(address);
+        if (!QTest::qWaitFor([&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }, 30000))
+            return u"<no finished load>"_s;
+        QTest::qWaitFor([&] { return !titles.isEmpty(); }, 2000);
+        return titles.isEmpty() ? QString() : titles.last().at(0).toString();
+    }
+    bool print(const QString &path, bool landscape, bool background) {
+        prints.clear();
+        engine.SetPdfPrintOptions(landscape, background);
+        engine.PrintToPDF(path);
+        return QTest::qWaitFor([&] { return !prints.isEmpty(); }, 30000) && prints.first().at(0).toBool();
+    }
+};
+
+} // namespace
+
+class TestWebEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void loadsEveryKindOfAddress_data();
+    void loadsEveryKindOfAddress();
+    void failedLoadStillFinishes();
+    void printsPdfInTheChosenOrientation_data();
+    void printsPdfInTheChosenOrientation();
+    void printBackgroundOption_data();
+    void printBackgroundOption();
+    void unwritablePdfReportsFailure();
+    void intermediatePdfStaysLockedWhilePrinted();
+    void scriptsAndSource();
+    void closeWaitsForTheHost();
+
+private:
+    QTemporaryDir FDir;
+    TLoopbackServer FServer;
+};
+
+void TestWebEngine::initTestCase() {
+    QVERIFY(FDir.isValid());
+    QVERIFY(FServer.listen());
+    FServer.setPage("/red.html", kRedPage);
+    FServer.setPage("/utf8.html", "<html><head><meta charset=utf-8><title>\xC3\x9C"
+                                  "ber 中文</title></head></html>");
+    QVERIFY(writeAll(FDir.filePath(u"red.html"_s), kRedPage));
+}
+
+void TestWebEngine::loadsEveryKindOfAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("absolute path") << FDir.filePath(u"red.html"_s) << u"Red Page"_s;
+    QTest::newRow("file URL") << QUrl::fromLocalFile(FDir.filePath(u"red.html"_s)).toString()
+                              << u"Red Page"_s;
+    QTest::newRow("relative path") << u"red.html"_s << u"Red Page"_s;
+    QTest::newRow("loopback http") << FServer.url(u"/red.html"_s) << u"Red Page"_s;
+    QTest::newRow("non-Latin title") << FServer.url(u"/utf8.html"_s) << u"Über 中文"_s;
+}
+
+void TestWebEngine::loadsEveryKindOfAddress() {
+    QFETCH(QString, address);
+    QFETCH(QString, title);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    TBrowser browser;
+    const QString shown = browser.load(address);
+    QDir::setCurrent(previous);
+    QCOMPARE(shown, title);
+    QVERIFY(browser.loads.first().at(0).toBool());
+}
+
+void TestWebEngine::failedLoadStillFinishes() {
+    TBrowser browser;
+    // A port nothing listens on: the engine shows its error page and the load ends.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QVERIFY(browser.load(u"http://127.0.0.1:%1/"_s.arg(port)) != u"<no finished load>"_s);
+    QVERIFY(browser.load(QString()) != u"<no finished load>"_s);
+}
+
+void TestWebEngine::printsPdfInTheChosenOrientation_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait") << false;
+    QTest::newRow("landscape") << true;
+}
+
+void TestWebEngine::printsPdfInTheChosenOrientation() {
+    QFETCH(bool, landscape);
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
+    const QString path = FDir.filePath(landscape ? u"landscape.pdf"_s : u"portrait.pdf"_s);
+    QVERIFY(browser.print(path, landscape, true));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    QCOMPARE(pdf.pageCount(), 1);
+    const QSizeF size = pdf.pagePointSize(0);
+    const QSizeF a4 = landscape ? QSizeF(842, 595) : QSizeF(595, 842);
+    QVERIFY2(qAbs(size.width() - a4.width()) < 2 && qAbs(size.height() - a4.height()) < 2,
+             qPrintable(u"%1 x %2"_s.arg(size.width()).arg(size.height())));
+    // A saved page gets the permissions the user's umask gives.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(
+        QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+        QFileDevice::Permissions((mask & 040 ? 0 : QFile::ReadGroup) | (mask & 04 ? 0 : QFile::ReadOther)));
+}
+
+void TestWebEngine::printBackgroundOption_data() {
+    QTest::addColumn<bool>("background");
+    QTest::newRow("with background") << true;
+    QTest::newRow("without background") << false;
+}
+
+void TestWebEngine::printBackgroundOption() {
+    QFETCH(bool, background);
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
+    const QString path = FDir.filePath(background ? u"bg-on.pdf"_s : u"bg-off.pdf"_s);
+    QVERIFY(browser.print(path, false, background));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    const QImage page = pdf.render(0, QSize(119, 168));
+    const QColor corner = page.pixelColor(page.width() / 2, page.height() - 10);
+    if (background)
+        QVERIFY2(corner.red() > 200 && corner.green() < 60, qPrintable(corner.name()));
+    else
+        QVERIFY2(corner.red() > 200 && corner.green() > 200 && corner.blue() > 200,
+                 qPrintable(corner.name()));
+}
+
+void TestWebEngine::unwritablePdfReportsFailure() {
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
+    QVERIFY(!browser.print(FDir.filePath(u"missing-folder/x.pdf"_s), false, true));
+    QVERIFY(!QFile::exists(FDir.filePath(u"missing-folder/x.pdf"_s)));
+}
+
+void TestWebEngine::intermediatePdfStaysLockedWhilePrinted() {
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
+    QTemporaryDir data;
+    TTempPdf temp;
+    const QString path = temp.acquire(data.path() + u'/');
+    QVERIFY(browser.print(path, false, true));
+    QVERIFY(QFileInfo(path).size() > 0);
+    // The engine wrote into the locked file itself, not a new one in its place.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) != 0);
+    temp.remove();
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+void TestWebEngine::scriptsAndSource() {
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
+    browser.titles.clear();
+    browser.engine.ExecuteJavaScript(u"document.title = 'Changed by script';"_s);
+    QTRY_VERIFY(!browser.titles.isEmpty());
+    QCOMPARE(browser.titles.last().at(0).toString(), u"Changed by script"_s);
+    QString source;
+    browser.engine.GetSource([&source](const QString &html) { source = html; });
+    QTRY_VERIFY(!source.isEmpty());
+    QVERIFY2(source.contains(u"<h1>Red</h1>"_s), qPrintable(source));
+}
+
+void TestWebEngine::closeWaitsForTheHost() {
+    auto *host = new QWidget;
+    host->show();
+    TWebEngineBrowser engine{QString()};
+    QSignalSpy created(&engine, &TBrowserEngine::AfterCreated);
+    QSignalSpy beforeClose(&engine, &TBrowserEngine::BeforeClose);
+    QVERIFY(engine.CreateBrowser(host));
+    QTRY_COMPARE(created.count(), 1);
+    const int id = engine.BrowserId();
+    QVERIFY(id != 0);
+    QList<int> asked;
+    connect(
+        &engine, &TBrowserEngine::Close, this,
+        [&](int browserId, TCloseBrowserAction *action) {
+            asked.append(browserId);
+            *action = TCloseBrowserAction::Delay;
+        },
+        Qt::DirectConnection);
+    engine.CloseAllBrowsers();
+    QCOMPARE(asked, QList<int>{id});
+    QTest::qWait(200);
+    // Delayed: nothing closes until the host is gone.
+    QCOMPARE(beforeClose.count(), 0);
+    QCOMPARE(engine.BrowserId(), id);
+    delete host;
+    QTRY_COMPARE(beforeClose.count(), 1);
+    QCOMPARE(beforeClose.first().at(0).toInt(), id);
+    QCOMPARE(engine.BrowserId(), 0);
+}
+
+int main(int argc, char **argv) {
+    TFolders folders;
+    QTemporaryDir engineFolder;
+    folders.exeFolder = engineFolder.path();
+    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s));
+    QString error;
+    if (!engineApp.StartMainProcess(&error)) {
+        qCritical("%s", qPrintable(error));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestWebEngine test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_webengine.moc"

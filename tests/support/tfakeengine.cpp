@@ -1,0 +1,73 @@
+#include "tfakeengine.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TFakeEngine::CreateBrowser(QWidget *host) {
+    ++createCalls;
+    if (refuseCreateCount > 0) {
+        --refuseCreateCount;
+        return false;
+    }
+    FView = new QWidget(host);
+    FBrowserId = 1;
+    connect(FView, &QObject::destroyed, this, [this] {
+        const int id = FBrowserId;
+        FBrowserId = 0;
+        QTimer::singleShot(0, this, [this, id] { Q_EMIT BeforeClose(id); });
+    });
+    QTimer::singleShot(0, this, [this] { Q_EMIT AfterCreated(1); });
+    return true;
+}
+
+void TFakeEngine::CloseAllBrowsers() {
+    ++closeAllCalls;
+    if (!FView)
+        return;
+    TCloseBrowserAction action = TCloseBrowserAction::Close;
+    Q_EMIT Close(FBrowserId, &action);
+    if (action == TCloseBrowserAction::Close)
+        FView->deleteLater();
+}
+
+void TFakeEngine::LoadURL(const QString &address) {
+    loads.append(address);
+    QTimer::singleShot(0, this, [this, address] {
+        Q_EMIT LoadingStateChange(true);
+        Q_EMIT LoadingProgressChange(0.5);
+        Q_EMIT TitleChange(titles.value(address, address));
+        if (!neverFinishLoading.contains(address))
+            Q_EMIT LoadingStateChange(false);
+    });
+}
+
+void TFakeEngine::SetPdfPrintOptions(bool landscape, bool printBackground) {
+    FLandscape = landscape;
+    FBackground = printBackground;
+}
+
+void TFakeEngine::PrintToPDF(const QString &path) {
+    prints.append(path);
+    printOptions.append(u"%1,%2"_s.arg(FLandscape).arg(FBackground));
+    if (printNeverAnswers)
+        return;
+    bool ok = !printFails;
+    if (ok) {
+        QFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 fake\n") > 0;
+    }
+    QTimer::singleShot(0, this, [this, ok] { Q_EMIT PdfPrintFinished(ok); });
+}
+
+void TFakeEngine::ExecuteDevToolsMethod(const QString &) {
+    QTimer::singleShot(0, this, [this] {
+        Q_EMIT DevToolsMethodResult(false, {{u"code"_s, -32000}, {u"message"_s, u"no view"_s}});
+    });
+}
+
+void TFakeEngine::GetSource(TSourceCallback callback) {
+    QTimer::singleShot(0, this, [callback] { callback(u"<html></html>"_s); });
+}

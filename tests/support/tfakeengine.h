@@ -1,0 +1,49 @@
+#pragma once
+
+#include "capture/tbrowserengine.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+// A browser engine without a browser: every operation answers at once and
+// predictably, so the batch run can be tested fast and step by step.
+// Loads and prints finish on the next pass of the event loop.
+class TFakeEngine : public TBrowserEngine {
+    Q_OBJECT
+public:
+    using TBrowserEngine::TBrowserEngine;
+
+    bool CreateBrowser(QWidget *host) override;
+    bool Initialized() const override { return FView != nullptr; }
+    int BrowserId() const override { return FBrowserId; }
+    void CloseAllBrowsers() override;
+    void LoadURL(const QString &address) override;
+    void ExecuteJavaScript(const QString &script) override { scripts.append(script); }
+    void SetPdfPrintOptions(bool landscape, bool printBackground) override;
+    void PrintToPDF(const QString &path) override;
+    void ExecuteDevToolsMethod(const QString &method) override;
+    void GetSource(TSourceCallback callback) override;
+
+    // Behaviour knobs.
+    QHash<QString, QString> titles; // address -> title reported by its load
+    QStringList neverFinishLoading; // addresses whose load never ends
+    int refuseCreateCount = 0;      // CreateBrowser answers false this many times first
+    bool printFails = false;        // PdfPrintFinished(false)
+    bool printNeverAnswers = false; // no PdfPrintFinished at all
+
+    // What the engine was asked.
+    QStringList loads;
+    QStringList prints;
+    QStringList printOptions; // "landscape,background" per print
+    QStringList scripts;
+    int createCalls = 0;
+    int closeAllCalls = 0;
+
+private:
+    QPointer<QWidget> FView;
+    int FBrowserId = 0;
+    bool FLandscape = false;
+    bool FBackground = true;
+};

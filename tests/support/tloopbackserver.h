@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QTcpServer>
+
+// A tiny HTTP server on 127.0.0.1 for tests: serves fixed pages by path and
+// answers 404 to anything else. Requests are read up to the blank line.
+class TLoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TLoopbackServer(QObject *parent = nullptr);
+
+    bool listen();
+    QString url(const QString &path) const;
+    void setPage(const QByteArray &path, const QByteArray &html);
+    int requestCount() const { return FRequests; }
+
+private:
+    void serve(QTcpSocket *socket);
+
+    QTcpServer FServer;
+    QHash<QByteArray, QByteArray> FPages;
+    int FRequests = 0;
+};

@@ -1,0 +1,151 @@
+// The main window with a fake engine: the browser's creation, the close
+// handshake and a batch run driven through the real widgets.
+
+#include "tfakeengine.h"
+#include "ui/tappform.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TWindow {
+    QTemporaryDir dir;
+    TFakeEngine engine;
+    std::unique_ptr<TAppForm> form;
+
+    explicit TWindow(int refuseCreate = 0) {
+        TFolders folders;
+        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
+        folders.exeFolder = dir.path();
+        folders.appDataRoot = dir.filePath(u"config"_s);
+        folders.desktop = dir.filePath(u"Desktop"_s);
+        engine.refuseCreateCount = refuseCreate;
+        form = std::make_unique<TAppForm>(folders, &engine, 1);
+    }
+};
+
+} // namespace
+
+class TestAppFormRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void browserIsCreatedWhenShown();
+    void creationIsRetriedEvery300ms();
+    void closeGoesThroughTheHandshake();
+    void closeBeforeAnyBrowserClosesAtOnce();
+    void startButtonRunsTheList();
+    void refusedStartShowsErrorBox();
+};
+
+void TestAppFormRun::browserIsCreatedWhenShown() {
+    TWindow w;
+    QCOMPARE(w.engine.createCalls, 0);
+    QCOMPARE(w.form->ListBox1->count(), 1);
+    w.form->show();
+    QCOMPARE(w.engine.createCalls, 1);
+    QCOMPARE(w.form->StatusPanel2->text(), u"Initializing browser..."_s);
+    QVERIFY(w.engine.Initialized());
+}
+
+void TestAppFormRun::creationIsRetriedEvery300ms() {
+    TWindow w(3);
+    QElapsedTimer clock;
+    clock.start();
+    w.form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.engine.Initialized(), 5000);
+    QCOMPARE(w.engine.createCalls, 4);
+    QVERIFY(clock.elapsed() >= 3 * 300 - 50);
+    QTest::qWait(400);
+    QCOMPARE(w.engine.createCalls, 4);
+}
+
+void TestAppFormRun::closeGoesThroughTheHandshake() {
+    TWindow w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
+    QVERIFY(!w.form->close());
+    QVERIFY(!w.form->isVisible());
+    QCOMPARE(w.engine.closeAllCalls, 1);
+    // A second request while closing is refused and asks nothing more of the engine.
+    QVERIFY(!w.form->close());
+    QCOMPARE(w.engine.closeAllCalls, 1);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(w.engine.BrowserId(), 0);
+    QVERIFY(w.form->CEFWindowParent1 == nullptr);
+    QVERIFY(w.form->canClose());
+    // Once closing, free messages are no longer shown.
+    w.form->ShowStatusText(u"late"_s);
+    QVERIFY(w.form->StatusPanel2->text() != u"late"_s);
+}
+
+void TestAppFormRun::closeBeforeAnyBrowserClosesAtOnce() {
+    TWindow w(1000000);
+    w.form->show();
+    QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
+    QVERIFY(w.form->close());
+    QCOMPARE(closed.count(), 1);
+    const int calls = w.engine.createCalls;
+    QTest::qWait(700);
+    // The retry timer stopped with the window.
+    QCOMPARE(w.engine.createCalls, calls);
+}
+
+void TestAppFormRun::startButtonRunsTheList() {
+    TWindow w;
+    w.form->show();
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({u"https://a.test/"_s, u"https://b.test/"_s});
+    w.engine.titles = {{u"https://a.test/"_s, u"A"_s}, {u"https://b.test/"_s, u"B"_s}};
+    w.form->SpinEdit1->setValue(1);
+    w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(w.form->ButtonStart->text(), u"STOP"_s);
+    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
+    QVERIFY(w.form->ButtonStart->isEnabled());
+    QVERIFY(QFile::exists(w.dir.filePath(u"out/A.pdf"_s)));
+    QVERIFY(QFile::exists(w.dir.filePath(u"out/B.pdf"_s)));
+    // File > Start starts a run too, but cannot stop one.
+    w.form->Start1->trigger();
+    QCOMPARE(w.form->ButtonStart->text(), u"STOP"_s);
+    w.form->Start1->trigger();
+    QCOMPARE(w.form->ButtonStart->text(), u"STOP"_s);
+    QTRY_COMPARE(w.form->ButtonStart->text(), u"Start"_s);
+}
+
+void TestAppFormRun::refusedStartShowsErrorBox() {
+    TWindow w;
+    w.form->show();
+    w.form->Edit1->clear();
+    QString shown;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    watcher.start();
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(shown, u"Unable to create directory"_s);
+    QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
+    QVERIFY(w.engine.loads.isEmpty());
+}
+
+QTEST_MAIN(TestAppFormRun)
+#include "tst_appformrun.moc"

@@ -1,0 +1,134 @@
+// A batch run as a user makes it: the real window and the real engine, pages
+// from files and from a loopback server, PDFs read back through QtPdf.
+
+#include "capture/tengineapp.h"
+#include "capture/twebenginebrowser.h"
+#include "tloopbackserver.h"
+#include "ui/tappform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPdfDocument>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray page(const QByteArray &title) {
+    return "<html><head><meta charset=utf-8><title>" + title +
+           "</title><style>body{background:#0000ff}</style></head><body><p>" + title + "</p></body></html>";
+}
+
+struct TWindow {
+    QTemporaryDir dir;
+    TWebEngineBrowser engine{QString()};
+    std::unique_ptr<TAppForm> form;
+
+    TWindow() {
+        TFolders folders;
+        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
+        folders.exeFolder = dir.path();
+        folders.appDataRoot = dir.filePath(u"config"_s);
+        folders.desktop = dir.filePath(u"Desktop"_s);
+        form = std::make_unique<TAppForm>(folders, &engine);
+        form->show();
+        form->SpinEdit1->setValue(1);
+        form->Edit1->setText(dir.filePath(u"out"_s));
+    }
+    QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
+};
+
+} // namespace
+
+class TestBatchRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void runWritesOnePdfPerEntry();
+    void stopEndsTheRunEarly();
+
+private:
+    TLoopbackServer FServer;
+    QTemporaryDir FPages;
+};
+
+void TestBatchRun::initTestCase() {
+    QVERIFY(FServer.listen());
+    FServer.setPage("/one.html", page("First: page"));
+    FServer.setPage("/cjk.html", page("中文标题"));
+    QVERIFY(writeAll(FPages.filePath(u"local.html"_s), page("Local file")));
+}
+
+void TestBatchRun::runWritesOnePdfPerEntry() {
+    TWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FServer.url(u"/one.html"_s), FPages.filePath(u"local.html"_s),
+                                FServer.url(u"/cjk.html"_s), FServer.url(u"/one.html"_s)});
+    w.form->RadioButtonLandscape->click();
+    w.form->PrintBackground1->trigger();
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Completed"_s, 90000);
+
+    const QStringList expected{u"First page.pdf"_s, u"Local file.pdf"_s, u"中文标题.pdf"_s,
+                               u"First page (2).pdf"_s};
+    QDir out(w.dir.filePath(u"out"_s));
+    QStringList made = out.entryList(QDir::Files, QDir::Name);
+    QStringList sorted = expected;
+    sorted.sort();
+    made.sort();
+    QCOMPARE(made, sorted);
+    for (const QString &name : expected) {
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(w.out(name)), QPdfDocument::Error::None);
+        QVERIFY(pdf.pagePointSize(0).width() > pdf.pagePointSize(0).height());
+        const QImage image = pdf.render(0, QSize(168, 119));
+        const QColor c = image.pixelColor(image.width() / 2, image.height() - 5);
+        QVERIFY2(c.blue() > 200 && c.red() > 200, qPrintable(name + u' ' + c.name()));
+    }
+    QVERIFY(w.form->StatusPanel1->text().isEmpty());
+}
+
+void TestBatchRun::stopEndsTheRunEarly() {
+    TWindow w;
+    w.form->ListBox1->clear();
+    for (int i = 0; i < 5; ++i)
+        w.form->ListBox1->addItem(FServer.url(u"/one.html"_s));
+    w.form->SpinEdit1->setValue(2);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.form->StatusPanel0->text().startsWith(u" Loaded (1 / 5)"_s), 30000);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(w.form->ButtonStart->text(), u"Stopping"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Stopped"_s, 30000);
+    QVERIFY(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files).size() < 2);
+}
+
+int main(int argc, char **argv) {
+    TFolders folders;
+    QTemporaryDir engineFolder;
+    folders.exeFolder = engineFolder.path();
+    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s));
+    QString error;
+    if (!engineApp.StartMainProcess(&error)) {
+        qCritical("%s", qPrintable(error));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestBatchRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_batchrun.moc"
