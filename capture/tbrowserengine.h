@@ -57,6 +57,7 @@ Q_SIGNALS:
     void LoadingStateChange(bool isLoading);
     void LoadingProgressChange(double progress);
     void TitleChange(const QString &title);
+    void AddressChange(const QString &address);
     void PdfPrintFinished(bool resultOk);
     void DevToolsMethodResult(bool success, const QVariantMap &result);
     // The process that renders the page ended abnormally.

@@ -75,6 +75,8 @@ bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
     connect(FPage, &QWebEnginePage::loadProgress, this,
             [this](int percent) { Q_EMIT LoadingProgressChange(percent / 100.0); });
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserEngine::TitleChange);
+    connect(FPage, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
     connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
         if (ok)
             applyUmask(path);

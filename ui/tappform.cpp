@@ -4,26 +4,39 @@
 #include "app/guardedcall.h"
 #include "app/identity.h"
 #include "app/settingsstore.h"
+#include "app/textcodec.h"
 #include "app/versioninfo.h"
 #include "capture/outputformat.h"
 #include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
+#include "app/makersite.h"
 #include "ui/darkmode.h"
+#include "ui/dialoghelpers.h"
+#include "ui/imagelist.h"
 #include "ui/shutdowninhibitor.h"
+#include "urllist/listfile.h"
+#include "urllist/tformaddurl.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -70,22 +83,29 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     connect(engine, &TBrowserEngine::AfterCreated, this, &TAppForm::Chromium1AfterCreated);
     connect(engine, &TBrowserEngine::Close, this, &TAppForm::Chromium1Close, Qt::DirectConnection);
     connect(engine, &TBrowserEngine::BeforeClose, this, &TAppForm::Chromium1BeforeClose);
+    connect(engine, &TBrowserEngine::AddressChange, this, &TAppForm::AddToAddressHistory);
+    qApp->installEventFilter(this);
     FormCreate(folders);
 }
 
 TAppForm::~TAppForm() {
+    qApp->removeEventFilter(this);
     // The run must not outlive the controls it reads.
     delete FSequencer;
     setBusyCursor(false);
 }
 
 void TAppForm::FormCreate(const TFolders &folders) {
+    FExeFile = folders.exeFile;
     SetAppIdentity(ReadEXEVersionData(folders.exeFile), GetFileVersionMS(folders.exeFile));
     setWindowTitle(AppTitle);
+    setAcceptDrops(true);
     DataFolder = SettleDataFolder(folders.exeFolder, folders.appDataRoot, AppCompanyName, AppProductName);
     SettingsIni = OpenSettingsStore(DataFolder + u"settings.ini"_s);
     applyToggleSettings();
     applyThemeSetting();
+    if (DarkTheme)
+        applyDarkStyle();
     applyRemainingSettings(folders.desktop);
     LoadInterfaceLanguage(folders.exeFolder, UserDefaultUILanguage());
     FShutdownInhibitor = new TShutdownInhibitor(FShutdownReason, this);
@@ -97,19 +117,84 @@ void TAppForm::buildMainArea() {
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    ButtonLoad = new QToolButton(left);
+    ButtonLoad->setIcon(AppImage(ImageFolder48));
+    ButtonLoad->setToolTip(u"Load List From File..."_s);
+    ButtonSave = new QToolButton(left);
+    ButtonSave->setIcon(AppImage(ImageFloppy48));
+    ButtonSave->setToolTip(u"Save List Into File..."_s);
+    for (QToolButton *b : {ButtonLoad, ButtonSave}) {
+        b->setFixedSize(26, 26);
+        b->setIconSize(QSize(18, 18));
+        bar->addWidget(b);
+    }
+    Button3 = new QPushButton(u"Add HTML Files"_s, left);
+    Button4 = new QPushButton(u"Add URL List"_s, left);
+    for (QPushButton *b : {Button3, Button4}) {
+        b->setFixedWidth(140);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    leftLayout->addLayout(bar);
+    connect(ButtonLoad, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { ButtonLoadClick(); }); });
+    connect(ButtonSave, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { ButtonSaveClick(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { AddHtmlFilesClick(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
+
     ListBox1 = new QListWidget(left);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Entries can hold very long addresses; uniform rows keep a large list fast.
+    ListBox1->setUniformItemSizes(true);
     ListBox1->addItem(kSampleEntry);
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListBox1->installEventFilter(this);
     leftLayout->addWidget(ListBox1);
 
-    CEFWindowParent1 = new QWidget(this);
+    PopupMenu1 = new QMenu(this);
+    const std::pair<QString, std::function<void()>> popup[] = {
+        {u"Browse URL"_s, [this] { BrowseUrl(); }}, {QString(), {}},
+        {u"Cut"_s, [this] { CutEntries(); }},       {u"Copy"_s, [this] { CopyEntries(); }},
+        {u"Paste"_s, [this] { PasteEntries(); }},   {u"Delete"_s, [this] { DeleteEntries(); }},
+        {QString(), {}},                            {u"Select All"_s, [this] { ListBox1->selectAll(); }},
+    };
+    const QHash<QString, QStyle::StandardPixmap> popupIcons = {{u"Cut"_s, QStyle::SP_DialogDiscardButton},
+                                                               {u"Copy"_s, QStyle::SP_FileDialogContentsView},
+                                                               {u"Paste"_s, QStyle::SP_DialogApplyButton},
+                                                               {u"Delete"_s, QStyle::SP_TrashIcon}};
+    for (const auto &[caption, action] : popup) {
+        if (caption.isEmpty()) {
+            PopupMenu1->addSeparator();
+            continue;
+        }
+        QAction *item = PopupMenu1->addAction(caption);
+        if (popupIcons.contains(caption))
+            item->setIcon(style()->standardIcon(popupIcons.value(caption)));
+        connect(item, &QAction::triggered, this, [this, action = action] { RunGuarded(this, action); });
+    }
+    connect(ListBox1, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { BrowseUrl(); });
+
+    auto *browserArea = new QWidget(this);
+    auto *browserLayout = new QVBoxLayout(browserArea);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    browserLayout->setSpacing(0);
+    URLCbx = new QComboBox(browserArea);
+    URLCbx->setEditable(true);
+    URLCbx->setInsertPolicy(QComboBox::NoInsert);
+    URLCbx->setFixedHeight(22);
+    URLCbx->lineEdit()->installEventFilter(this);
+    browserLayout->addWidget(URLCbx);
+    CEFWindowParent1 = new QWidget(browserArea);
     CEFWindowParent1->setMinimumSize(200, 150);
+    browserLayout->addWidget(CEFWindowParent1, 1);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(u"Splitter1"_s);
     splitter->setHandleWidth(5);
     splitter->addWidget(left);
-    splitter->addWidget(CEFWindowParent1);
+    splitter->addWidget(browserArea);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({350, 384});
     FMainArea = splitter;
@@ -117,10 +202,19 @@ void TAppForm::buildMainArea() {
 
 void TAppForm::buildMenus() {
     File1 = menuBar()->addMenu(u"File"_s);
-    Start1 = File1->addAction(u"Start"_s);
+    AddHTMLFiles1 = File1->addAction(u"Add HTML Files"_s);
+    AddURLList1 = File1->addAction(u"Add URL List"_s);
     File1->addSeparator();
-    Exit1 = File1->addAction(u"Exit"_s);
+    Print1 = File1->addAction(AppImage(ImagePrinter), u"Print..."_s);
+    PrintAll2 = File1->addAction(u"Print All"_s);
+    File1->addSeparator();
+    Start1 = File1->addAction(AppImage(ImageSignRight), u"Start"_s);
+    File1->addSeparator();
+    Exit1 = File1->addAction(AppImage(ImageExit), u"Exit"_s);
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(AddHTMLFiles1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { AddHtmlFilesClick(); }); });
+    connect(AddURLList1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
 
     Advanced1 = menuBar()->addMenu(u"Settings"_s);
     Theme1 = Advanced1->addMenu(u"Theme"_s);
@@ -128,11 +222,14 @@ void TAppForm::buildMenus() {
     Theme1->addSeparator();
     Dark1 = Theme1->addAction(u"Dark"_s);
     Light1 = Theme1->addAction(u"Light"_s);
-    for (QAction *item : {Automatic1, Dark1, Light1}) {
+    for (QAction *item : {Automatic1, Dark1, Light1})
         item->setCheckable(true);
-        // Choosing a theme restarts the program; until that exists the items only show the choice.
-        item->setEnabled(false);
-    }
+    connect(Automatic1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Auto"_s); }); });
+    connect(Dark1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Dark"_s); }); });
+    connect(Light1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Light"_s); }); });
+    Advanced1->addSeparator();
+    DevTools1 = Advanced1->addAction(u"DevTools"_s);
+    DevTools1->setCheckable(true);
     Advanced1->addSeparator();
     AllowDownloads1 = Advanced1->addAction(u"Allow Downloads"_s);
     PrintBackground1 = Advanced1->addAction(u"Print Background"_s);
@@ -142,6 +239,28 @@ void TAppForm::buildMenus() {
         item->setCheckable(true);
     PrintBackground1->setChecked(true);
     ScrollToEnd1->setChecked(true);
+    Advanced1->addSeparator();
+    ResettoDefaults1 = Advanced1->addAction(u"Reset to Defaults"_s);
+    connect(ResettoDefaults1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { ResettoDefaults1Click(); }); });
+
+    Help1 = menuBar()->addMenu(u"Help"_s);
+    Help2 = Help1->addAction(AppImage(ImageHelp), u"Online Help"_s);
+    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    Help2->setShortcutContext(Qt::ApplicationShortcut);
+    connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
+    Help1->addSeparator();
+    UpdateNotifications1 = Help1->addAction(u"Update Notifications"_s);
+    UpdateNotifications1->setCheckable(true);
+    Help1->addSeparator();
+    SendFeedback1 = Help1->addAction(AppImage(ImageFeedback), u"Send &Feedback..."_s);
+    About1 = Help1->addAction(AppImage(ImageAbout), u"&About..."_s);
+
+    PopupMenuPrintAll = new QMenu(this);
+    PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s)->setEnabled(false);
+    // Their windows and runs are not part of the program yet.
+    for (QAction *later : {Print1, PrintAll2, DevTools1, UpdateNotifications1, SendFeedback1, About1})
+        later->setEnabled(false);
 }
 
 void TAppForm::buildSettingsPanel() {
@@ -211,15 +330,23 @@ void TAppForm::buildSettingsPanel() {
     ButtonStart->setFont(bold);
     ButtonStart->setMinimumSize(120, 40);
     ButtonStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ButtonStart->setPopupMode(QToolButton::MenuButtonPopup);
+    ButtonStart->setMenu(PopupMenuPrintAll);
     grid->addWidget(ButtonStart, 0, 2, 6, 1, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
 
+    buildCentral(panel);
+}
+
+void TAppForm::buildCentral(QWidget *panel) {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(FMainArea, 1);
     layout->addWidget(panel);
     setCentralWidget(central);
     resize(734, 642);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TAppForm::buildStatusBar() {
@@ -307,15 +434,14 @@ void TAppForm::applyThemeSetting() {
     const QString theme = SettingsIni->valueExists(kSection, u"VCL"_s)
                               ? SettingsIni->readString(kSection, u"VCL"_s, QString())
                               : u"Auto"_s;
-    if (theme == u"Dark"_s) {
+    if (theme == u"Dark"_s)
         DarkTheme = true;
-        Dark1->setChecked(true);
-    } else if (theme == u"Light"_s) {
-        Light1->setChecked(true);
-    } else if (theme == u"Auto"_s) {
+    else if (theme == u"Auto"_s)
         DarkTheme = DarkModeIsActive();
-        Automatic1->setChecked(true);
-    }
+    // Any other value ticks nothing and keeps the light look.
+    if (theme == u"Dark"_s || theme == u"Light"_s || theme == u"Auto"_s)
+        FThemeTicked = theme;
+    showThemeChecks();
 }
 
 void TAppForm::applyRemainingSettings(const QString &desktop) {
@@ -470,9 +596,7 @@ void TAppForm::showStatusText(const QString &text) {
 void TAppForm::showStartButton(const QString &caption, int imageIndex, bool enabled) {
     ButtonStart->setText(caption);
     ButtonStart->setEnabled(enabled);
-    const QStyle::StandardPixmap icon =
-        imageIndex == TBatchSequencer::kImageReady ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop;
-    ButtonStart->setIcon(style()->standardIcon(icon));
+    ButtonStart->setIcon(AppImage(imageIndex));
 }
 
 void TAppForm::beep() {
@@ -503,4 +627,178 @@ bool TAppForm::closing() const {
 
 void TAppForm::exitApplication() {
     Exit1->trigger();
+}
+
+void TAppForm::applyDarkStyle() {
+    ApplyDarkStyle();
+    QCoreApplication::processEvents();
+    raise();
+    activateWindow();
+}
+
+void TAppForm::ListeYukle(const QString &dosyaadi) {
+    AppendEntries(ReadListFile(dosyaadi));
+}
+
+void TAppForm::AppendEntries(const QStringList &entries) {
+    // One update of the list, however many entries arrive.
+    ListBox1->setUpdatesEnabled(false);
+    ListBox1->addItems(entries);
+    ListBox1->setUpdatesEnabled(true);
+}
+
+void TAppForm::ButtonLoadClick() {
+    QFileDialog dialog(this, QString(), QString(), u"Text Files (*.txt);;Any Files (*)"_s);
+    dialog.setObjectName(u"OpenDialog2"_s);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(u"txt"_s);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        ListeYukle(dialog.selectedFiles().constFirst());
+}
+
+void TAppForm::ButtonSaveClick() {
+    QFileDialog dialog(this, QString(), QString(), u"Text File (*.txt)"_s);
+    dialog.setObjectName(u"SaveDialog2"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(u"txt"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QStringList entries;
+    entries.reserve(ListBox1->count());
+    for (int i = 0; i < ListBox1->count(); ++i)
+        entries.append(ListBox1->item(i)->text());
+    WriteListFile(dialog.selectedFiles().constFirst(), entries);
+}
+
+void TAppForm::AddHtmlFilesClick() {
+    QFileDialog dialog(this, QString(), QString(), u"HTML Files (*.htm*)"_s);
+    dialog.setObjectName(u"OpenDialog1"_s);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDefaultSuffix(u"htm"_s);
+    if (dialog.exec() == QDialog::Accepted)
+        AppendEntries(dialog.selectedFiles());
+}
+
+void TAppForm::AddUrlListClick() {
+    auto *window = new TFormAddUrl([](const QString &text) { return TranslateText(text); }, this);
+    connect(window, &TFormAddUrl::urlsAdded, this, &TAppForm::AppendEntries);
+    window->show();
+}
+
+void TAppForm::BrowseUrl() {
+    if (ListBox1->currentRow() >= 0)
+        Chromium1->LoadURL(ListBox1->currentItem()->text());
+}
+
+void TAppForm::CopyEntries() {
+    QString text;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        if (ListBox1->item(i)->isSelected())
+            text += ListBox1->item(i)->text() + u"\r\n"_s;
+    }
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TAppForm::CutEntries() {
+    CopyEntries();
+    DeleteEntries();
+}
+
+void TAppForm::DeleteEntries() {
+    ListBox1->setUpdatesEnabled(false);
+    for (int i = ListBox1->count() - 1; i >= 0; --i) {
+        if (ListBox1->item(i)->isSelected())
+            delete ListBox1->takeItem(i);
+    }
+    ListBox1->setUpdatesEnabled(true);
+}
+
+void TAppForm::PasteEntries() {
+    AppendEntries(SplitLines(QGuiApplication::clipboard()->text()));
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent *event) {
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    // A file that fails ends the drop: the ones before it stay added, one error box is shown.
+    RunGuarded(this, [this, &urls] {
+        for (const QUrl &url : urls)
+            ListeYukle(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    });
+}
+
+void TAppForm::AddToAddressHistory(const QString &url) {
+    if (URLCbx->findText(url, Qt::MatchFixedString) < 0)
+        URLCbx->addItem(url);
+    URLCbx->setEditText(url);
+}
+
+void TAppForm::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (URLCbx)
+        URLCbx->lineEdit()->deselect();
+}
+
+bool TAppForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // F12 anywhere in the program toggles the DevTools pane, once per release.
+    if (key->key() == Qt::Key_F12) {
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && watched->isWidgetType())
+            QCoreApplication::postEvent(
+                this, new QEvent(QEvent::Type(DevTools1->isChecked() ? MsgHideDevTools : MsgShowDevTools)));
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    if (watched == URLCbx->lineEdit() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Chromium1->LoadURL(URLCbx->currentText());
+        return true;
+    }
+    if (watched == ListBox1 && key->key() == Qt::Key_Delete) {
+        DeleteEntries();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TAppForm::showThemeChecks() {
+    Automatic1->setChecked(FThemeTicked == u"Auto"_s);
+    Dark1->setChecked(FThemeTicked == u"Dark"_s);
+    Light1->setChecked(FThemeTicked == u"Light"_s);
+}
+
+void TAppForm::ThemeClick(const QString &value) {
+    // A checkable item flips itself when chosen; the checks show the stored choice only.
+    showThemeChecks();
+    // The look already in force is not chosen again.
+    if ((value == u"Dark"_s && DarkTheme) || (value == u"Light"_s && !DarkTheme))
+        return;
+    if (!ConfirmYesNo(this, u"Restart Application?"_s))
+        return;
+    if (value != u"Auto"_s)
+        DarkTheme = value == u"Dark"_s;
+    FThemeTicked = value;
+    showThemeChecks();
+    writeSetting(u"VCL"_s, value);
+    RestartApplication(this, FExeFile);
+}
+
+void TAppForm::ResettoDefaults1Click() {
+    if (!ConfirmYesNo(this, u"Restart Application?"_s))
+        return;
+    QFile::remove(DataFolder + u"settings.ini"_s);
+    RestartApplication(this, FExeFile);
+}
+
+void TAppForm::Help2Click() {
+    const QString slug = AppProductName.toLower().replace(u' ', u'-');
+    QDesktopServices::openUrl(QUrl(MakerUrl(u"/help/"_s + slug + u"/"_s)));
 }

@@ -28,6 +28,8 @@ extern QString LastBrowseFolder;
 
 // Private messages the window posts to itself.
 enum : int {
+    MsgShowDevTools = 0x8101,
+    MsgHideDevTools = 0x8102,
     MsgBrowserCreated = 0x8A03,
     MsgDestroyBrowserParent = 0x8A06,
 };
@@ -68,8 +70,25 @@ public:
     // an unknown one leaves the selection as it is.
     void OutputFormatAyarla(const QString &uzanti);
 
+    // Appends every line of a list file; the list is unchanged when it cannot be read.
+    void ListeYukle(const QString &dosyaadi);
+    // Appends entries to the end of the list as one update.
+    void AppendEntries(const QStringList &entries);
+    // Puts an address the browser moved to into the address box's list and shows it.
+    void AddToAddressHistory(const QString &url);
+    // The list commands of the popup menu.
+    void CutEntries();
+    void CopyEntries();
+    void PasteEntries();
+    void DeleteEntries();
+    void BrowseUrl();
+
     // Menus.
     QMenu *File1 = nullptr;
+    QAction *AddHTMLFiles1 = nullptr;
+    QAction *AddURLList1 = nullptr;
+    QAction *Print1 = nullptr;
+    QAction *PrintAll2 = nullptr;
     QAction *Start1 = nullptr;
     QAction *Exit1 = nullptr;
     QMenu *Advanced1 = nullptr;
@@ -81,8 +100,22 @@ public:
     QAction *PrintBackground1 = nullptr;
     QAction *VisibleAreaOnly1 = nullptr;
     QAction *ScrollToEnd1 = nullptr;
+    QAction *DevTools1 = nullptr;
+    QAction *ResettoDefaults1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *Help2 = nullptr;
+    QAction *UpdateNotifications1 = nullptr;
+    QAction *SendFeedback1 = nullptr;
+    QAction *About1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenuPrintAll = nullptr;
 
+    QToolButton *ButtonLoad = nullptr;
+    QToolButton *ButtonSave = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
     QListWidget *ListBox1 = nullptr;
+    QComboBox *URLCbx = nullptr;
     // Hosts the browser view; destroyed while closing.
     QWidget *CEFWindowParent1 = nullptr;
 
@@ -112,6 +145,10 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void customEvent(QEvent *event) override;
 
@@ -134,8 +171,21 @@ private:
     void applyRemainingSettings(const QString &desktop);
     void writeSetting(const QString &key, const QString &value);
     void ButtonBrowseClick();
+    void ButtonLoadClick();
+    void ButtonSaveClick();
+    void AddHtmlFilesClick();
+    void AddUrlListClick();
+    void ThemeClick(const QString &value);
+    void ResettoDefaults1Click();
+    void Help2Click();
+    void applyDarkStyle();
+    void showThemeChecks();
+    void buildCentral(QWidget *panel);
 
     TBrowserEngine *Chromium1;
+    QString FExeFile;
+    // The theme item that shows the stored choice: "Auto", "Dark", "Light" or none.
+    QString FThemeTicked;
     TBatchSequencer *FSequencer = nullptr;
     TShutdownInhibitor *FShutdownInhibitor = nullptr;
     QTimer *Timer1 = nullptr;

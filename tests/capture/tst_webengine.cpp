@@ -50,7 +50,7 @@ struct TBrowser {
         engine.LoadURL(address);
         if (!QTest::qWaitFor([&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }, 30000))
             return u"<no finished load>"_s;
-        QTest::qWaitFor([&] { return !titles.isEmpty(); }, 2000);
+        [[maybe_unused]] const bool titled = QTest::qWaitFor([&] { return !titles.isEmpty(); }, 2000);
         return titles.isEmpty() ? QString() : titles.last().at(0).toString();
     }
     bool print(const QString &path, bool landscape, bool background) {

@@ -60,8 +60,8 @@ bool isLockedByRunningCopy(const QString &path) {
     return held;
 }
 
-bool stop(QProcess &process) {
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+bool stop(QProcess &process, int signalNumber = SIGTERM) {
+    ::kill(static_cast<pid_t>(process.processId()), signalNumber);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -76,6 +76,9 @@ private Q_SLOTS:
     void readOnlyProgramFolderUsesUserFolder();
     void twoCopiesRunSideBySide();
     void noDisplayIsSaidPlainly();
+    void signalsCloseThroughTheHandshake_data();
+    void signalsCloseThroughTheHandshake();
+    void missingEngineMeansNoWindow();
 };
 
 void TestStartup::writableProgramFolderHoldsSettings() {
@@ -91,6 +94,9 @@ void TestStartup::writableProgramFolderHoldsSettings() {
     QVERIFY(isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
     QVERIFY(!QFile::exists(install.programFolder() + u"/chk.tmp"_s));
     QVERIFY(!QFile::exists(install.home() + u"/.config/QUILLAN"_s));
+    // The engine keeps its log beside the executable too, at the informational level.
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(install.programFolder() + u"/debug.log"_s).contains(" INFO qt.webengine"),
+                             10000);
     QVERIFY2(stop(process), process.readAllStandardError().constData());
     QVERIFY(!isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
 }
@@ -148,6 +154,45 @@ void TestStartup::noDisplayIsSaidPlainly() {
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("no display found"));
+    QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));
+}
+
+void TestStartup::signalsCloseThroughTheHandshake_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestStartup::signalsCloseThroughTheHandshake() {
+    QFETCH(int, signalNumber);
+    TInstall install;
+    QVERIFY(install.setUp());
+    QProcess process;
+    install.start(process);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.programFolder() + u"/settings.ini"_s), 30000);
+    // Give the browser time to exist, so that the close waits for it.
+    QTest::qWait(1500);
+    const bool stopped = stop(process, signalNumber);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(stopped, errors.constData());
+    QCOMPARE(errors.contains("sandbox is off"), ::geteuid() == 0);
+    QVERIFY2(!errors.contains("still not deleted"), errors.constData());
+}
+
+void TestStartup::missingEngineMeansNoWindow() {
+    TInstall install;
+    QVERIFY(install.setUp());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QTWEBENGINEPROCESS_PATH"_s, install.dir.filePath(u"missing/QtWebEngineProcess"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, install.home());
+    process.setProcessEnvironment(env);
+    process.start(install.program(), {});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY(process.readAllStandardError().contains("browser engine cannot start"));
     QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));
 }
 

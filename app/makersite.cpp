@@ -1,0 +1,10 @@
+#include "app/makersite.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString MakerUrl(const QString &path) {
+    QString site = qEnvironmentVariable("GLINTPAGE_MAKER_SITE", u"https://glintpage.example.com"_s);
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site + path;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+
+// The window's one list of named images; code refers to them by these fixed indices.
+enum TImageIndex : int {
+    ImageExit = 0,
+    ImageHelp = 1,
+    ImageFeedback = 3,
+    ImageAbout = 5,
+    ImageFloppy48 = 45,
+    ImageFolder48 = 46,
+    ImageSignRight = 47,
+    ImagePrinter = 49,
+    ImageStop = 52,
+    ImageStopGray = 53,
+};
+
+// The image at an index, drawn as vector shapes so that it is sharp at any
+// screen density; an index without an image gives a null icon.
+QIcon AppImage(int index);
