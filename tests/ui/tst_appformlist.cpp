@@ -1,0 +1,310 @@
+// The main window's list commands, address box, theme commands and reset,
+// driven through the real widgets with a fake engine.
+
+#include "app/settingsstore.h"
+#include "tfakeengine.h"
+#include "ui/tappform.h"
+#include "urllist/tformaddurl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const QListWidget *list) {
+    QStringList all;
+    for (int i = 0; i < list->count(); ++i)
+        all.append(list->item(i)->text());
+    return all;
+}
+
+// Drops files on the window as a file manager does: the drag enters, then drops.
+void dropFiles(QWidget *window, const QStringList &paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+}
+
+// Processes whose command line starts with the given program.
+QList<qint64> processesOf(const QString &program) {
+    QList<qint64> pids;
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (ok && readAll(u"/proc/%1/cmdline"_s.arg(pid)).split('\0').value(0) == program.toUtf8())
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// Answers every message box that appears with the button of the given caption.
+class TBoxAnswer : public QObject {
+public:
+    TBoxAnswer(const QString &caption) {
+        FTimer.setInterval(20);
+        connect(&FTimer, &QTimer::timeout, this, [this, caption] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts.append(box->windowTitle() + u'|' + box->text());
+            for (QAbstractButton *b : box->buttons())
+                buttons.append(b->text());
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == caption) {
+                    b->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
+        FTimer.start();
+    }
+    QStringList texts;
+    QStringList buttons;
+
+private:
+    QTimer FTimer;
+};
+
+struct TWindow {
+    QTemporaryDir dir;
+    TFakeEngine engine;
+    std::unique_ptr<TAppForm> form;
+
+    explicit TWindow(const QByteArray &settings = QByteArray()) {
+        TFolders folders;
+        folders.exeFile = dir.filePath(u"glintpage"_s);
+        QFile::copy(QStringLiteral(GLINTPAGE_EXE), folders.exeFile);
+        folders.exeFolder = dir.path();
+        folders.appDataRoot = dir.filePath(u"config"_s);
+        folders.desktop = dir.filePath(u"Desktop"_s);
+        if (!settings.isEmpty())
+            writeAll(dir.filePath(u"settings.ini"_s), settings);
+        DarkTheme = false;
+        form = std::make_unique<TAppForm>(folders, &engine, 1);
+        form->ListBox1->clear();
+    }
+    // Waits for the restarted copy of the program and ends it.
+    bool restarted() {
+        const QString program = dir.filePath(u"glintpage"_s);
+        if (!QTest::qWaitFor([&] { return !processesOf(program).isEmpty(); }, 10000))
+            return false;
+        for (qint64 pid : processesOf(program))
+            ::kill(pid_t(pid), SIGKILL);
+        return true;
+    }
+};
+
+} // namespace
+
+class TestAppFormList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadAppendsLines();
+    void unreadableListShowsErrorAndKeepsList();
+    void clipboardCommands();
+    void deleteKeyRemovesSelection();
+    void dropsReadEachFileUntilOneFails();
+    void addressBox();
+    void addUrlListAppends();
+    void themeCommands_data();
+    void themeCommands();
+    void resetToDefaults();
+};
+
+void TestAppFormList::loadAppendsLines() {
+    TWindow w;
+    const QString list = w.dir.filePath(u"list.txt"_s);
+    QVERIFY(writeAll(list, "a\r\n\r\nb\r\n"));
+    w.form->ListeYukle(list);
+    w.form->ListeYukle(list);
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, QString(), u"b"_s, u"a"_s, QString(), u"b"_s}));
+}
+
+void TestAppFormList::unreadableListShowsErrorAndKeepsList() {
+    TWindow w;
+    w.form->AppendEntries({u"kept"_s});
+    TBoxAnswer answer(u"OK"_s);
+    dropFiles(w.form.get(), {w.dir.filePath(u"missing.txt"_s)});
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY2(answer.texts.first().contains(u"missing.txt"_s), qPrintable(answer.texts.first()));
+    QCOMPARE(entries(w.form->ListBox1), QStringList{u"kept"_s});
+    // A folder fails like a file that cannot be opened.
+    dropFiles(w.form.get(), {w.dir.path()});
+    QCOMPARE(answer.texts.size(), 2);
+    QCOMPARE(entries(w.form->ListBox1), QStringList{u"kept"_s});
+}
+
+void TestAppFormList::clipboardCommands() {
+    TWindow w;
+    w.form->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
+    QGuiApplication::clipboard()->setText(u"unchanged"_s);
+    w.form->CutEntries();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"unchanged"_s);
+    w.form->ListBox1->item(0)->setSelected(true);
+    w.form->ListBox1->item(2)->setSelected(true);
+    w.form->CopyEntries();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"a\r\nc\r\n"_s);
+    w.form->CutEntries();
+    QCOMPARE(entries(w.form->ListBox1), QStringList{u"b"_s});
+    QGuiApplication::clipboard()->setText(u"x\ny\r\n\r\nz"_s);
+    w.form->PasteEntries();
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"b"_s, u"x"_s, u"y"_s, QString(), u"z"_s}));
+    w.form->ListBox1->selectAll();
+    w.form->CutEntries();
+    QCOMPARE(w.form->ListBox1->count(), 0);
+    w.form->BrowseUrl();
+    QVERIFY(w.engine.loads.isEmpty());
+    w.form->AppendEntries({u"https://a.test/"_s});
+    w.form->ListBox1->setCurrentRow(0);
+    w.form->BrowseUrl();
+    QCOMPARE(w.engine.loads, QStringList{u"https://a.test/"_s});
+}
+
+void TestAppFormList::deleteKeyRemovesSelection() {
+    TWindow w;
+    w.form->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
+    w.form->ListBox1->item(1)->setSelected(true);
+    QTest::keyClick(w.form->ListBox1, Qt::Key_Delete);
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, u"c"_s}));
+}
+
+void TestAppFormList::dropsReadEachFileUntilOneFails() {
+    TWindow w;
+    QVERIFY(writeAll(w.dir.filePath(u"one.txt"_s), "1a\n1b\n"));
+    QVERIFY(writeAll(w.dir.filePath(u"page.html"_s), "<html>\n</html>\n"));
+    QVERIFY(writeAll(w.dir.filePath(u"three.txt"_s), "3\n"));
+    TBoxAnswer answer(u"OK"_s);
+    dropFiles(w.form.get(), {w.dir.filePath(u"one.txt"_s), w.dir.filePath(u"page.html"_s),
+                             w.dir.filePath(u"missing.txt"_s), w.dir.filePath(u"three.txt"_s)});
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"1a"_s, u"1b"_s, u"<html>"_s, u"</html>"_s}));
+    QCOMPARE(answer.texts.size(), 1);
+}
+
+void TestAppFormList::addressBox() {
+    TWindow w;
+    w.form->AddToAddressHistory(u"https://Example.com/"_s);
+    w.form->AddToAddressHistory(u"https://example.com/"_s);
+    w.form->AddToAddressHistory(u"https://other.test/"_s);
+    QCOMPARE(w.form->URLCbx->count(), 2);
+    QCOMPARE(w.form->URLCbx->currentText(), u"https://other.test/"_s);
+    w.form->URLCbx->setEditText(u"typed.test/page"_s);
+    QTest::keyClick(w.form->URLCbx->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.engine.loads, QStringList{u"typed.test/page"_s});
+}
+
+void TestAppFormList::addUrlListAppends() {
+    TWindow w;
+    w.form->AppendEntries({u"first"_s});
+    w.form->Button4->click();
+    auto *window = w.form->findChild<TFormAddUrl *>();
+    QVERIFY(window);
+    QVERIFY(!window->isModal());
+    window->Memo1->setPlainText(u"see http://example.org/a and example.net/b\nc.example.com/"_s);
+    window->BitBtn1->click();
+    QCOMPARE(entries(w.form->ListBox1),
+             (QStringList{u"first"_s, u"http://example.org/a"_s, u"https://c.example.com/"_s}));
+}
+
+void TestAppFormList::themeCommands_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("storedAfter");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("Light while light: nothing")
+        << QByteArray("VCL=Auto\n") << u"Light"_s << u"Yes"_s << false << QByteArray("VCL=Auto") << false;
+    QTest::newRow("Dark answered No")
+        << QByteArray("VCL=Auto\n") << u"Dark"_s << u"No"_s << true << QByteArray("VCL=Auto") << false;
+    QTest::newRow("Dark answered Yes")
+        << QByteArray("VCL=Auto\n") << u"Dark"_s << u"Yes"_s << true << QByteArray("VCL=Dark") << true;
+    QTest::newRow("Automatic again still asks")
+        << QByteArray("VCL=Auto\n") << u"Automatic"_s << u"Yes"_s << true << QByteArray("VCL=Auto") << true;
+    QTest::newRow("Dark while dark: nothing")
+        << QByteArray("VCL=Dark\n") << u"Dark"_s << u"Yes"_s << false << QByteArray("VCL=Dark") << false;
+}
+
+void TestAppFormList::themeCommands() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, storedAfter);
+    QFETCH(bool, restart);
+    TWindow w("[Settings]\n" + stored);
+    const bool checksBefore[] = {w.form->Automatic1->isChecked(), w.form->Dark1->isChecked(),
+                                 w.form->Light1->isChecked()};
+    TBoxAnswer box(answer);
+    QAction *item = command == u"Dark"_s    ? w.form->Dark1
+                    : command == u"Light"_s ? w.form->Light1
+                                            : w.form->Automatic1;
+    item->trigger();
+    QCOMPARE(!box.texts.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(box.texts.first(), u"Confirmation|Restart Application?"_s);
+        QCOMPARE(box.buttons.mid(0, 2), (QStringList{u"Yes"_s, u"No"_s}));
+    }
+    QVERIFY2(readAll(w.dir.filePath(u"settings.ini"_s)).contains(storedAfter),
+             readAll(w.dir.filePath(u"settings.ini"_s)).constData());
+    if (!restart) {
+        QCOMPARE(w.form->Automatic1->isChecked(), checksBefore[0]);
+        QCOMPARE(w.form->Dark1->isChecked(), checksBefore[1]);
+        QCOMPARE(w.form->Light1->isChecked(), checksBefore[2]);
+        QTest::qWait(300);
+        QVERIFY(processesOf(w.dir.filePath(u"glintpage"_s)).isEmpty());
+    } else {
+        QCOMPARE(item->isChecked(), true);
+        QVERIFY(w.restarted());
+    }
+}
+
+void TestAppFormList::resetToDefaults() {
+    TWindow w("[Settings]\nDelay=9\n");
+    {
+        TBoxAnswer no(u"No"_s);
+        w.form->ResettoDefaults1->trigger();
+        QCOMPARE(no.texts.size(), 1);
+    }
+    QVERIFY(QFile::exists(w.dir.filePath(u"settings.ini"_s)));
+    TBoxAnswer yes(u"Yes"_s);
+    w.form->ResettoDefaults1->trigger();
+    QVERIFY(!QFile::exists(w.dir.filePath(u"settings.ini"_s)) ||
+            !readAll(w.dir.filePath(u"settings.ini"_s)).contains("Delay=9"));
+    QVERIFY(w.restarted());
+}
+
+QTEST_MAIN(TestAppFormList)
+#include "tst_appformlist.moc"
