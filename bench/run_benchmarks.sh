@@ -16,3 +16,4 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for i in 1 2 3; do run "$bench" startup 2>/dev/null; done
 run "$bench" run 10 1 2>/dev/null
 run "$bench" run 100 1 2>/dev/null
+for mode in load paste extract; do "${GLINTPAGE_BUILD_DIR:-build}/bench/bench_urllist" "$mode" 2>/dev/null; done
