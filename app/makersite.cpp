@@ -8,3 +8,7 @@ QString MakerUrl(const QString &path) {
         site.chop(1);
     return site + path;
 }
+
+QString OnlineHelpUrl(const QString &productName) {
+    return MakerUrl(u"/help/"_s + productName.toLower().replace(u' ', u'-') + u"/"_s);
+}

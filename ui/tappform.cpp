@@ -799,6 +799,6 @@ void TAppForm::ResettoDefaults1Click() {
 }
 
 void TAppForm::Help2Click() {
-    const QString slug = AppProductName.toLower().replace(u' ', u'-');
-    QDesktopServices::openUrl(QUrl(MakerUrl(u"/help/"_s + slug + u"/"_s)));
+    // Any failure to open it is ignored.
+    QDesktopServices::openUrl(QUrl(OnlineHelpUrl(AppProductName)));
 }
