@@ -1,11 +1,14 @@
 #include "capture/tbatchsequencer.h"
 
 #include "app/apperror.h"
+#include "capture/pagescripts.h"
 #include "capture/tbrowserengine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,7 +95,7 @@ void TBatchSequencer::IslemiBaslat() {
     if (settings.visibleAreaOnly)
         throw TAppError(u"\"Screenshot of Visible Area Only\" is not available in this version yet; "
                         u"switch it off in the Settings menu to save PDF files."_s);
-    if (settings.format != u"PDF"_s)
+    if (settings.format != u"PDF"_s && settings.format != u"HTML"_s)
         throw TAppError(
             u"Saving as %1 is not available in this version yet; choose PDF as the output format."_s.arg(
                 settings.format));
@@ -106,6 +109,7 @@ void TBatchSequencer::IslemiBaslat() {
 
 void TBatchSequencer::IslemiBitir(const QString &statustext) {
     TimerStart->stop();
+    FLastEnd = statustext;
     setPanelText(0, u' ' + statustext);
     setPanelText(1, QString());
     setStartButton(u"Start"_s, kImageReady, true);
@@ -154,6 +158,11 @@ void TBatchSequencer::TimerStartTimer() {
                 IslemiBitir(u"Stopped"_s);
                 return;
             }
+            const bool browserExists = FEngine->BrowserId() != 0;
+            if (settings.autoClick && browserExists)
+                FEngine->ExecuteJavaScript(AutoClickScript(settings.clickText));
+            if (DelayTicks == 0 && settings.scrollToEnd && !settings.visibleAreaOnly && browserExists)
+                FEngine->ExecuteJavaScript(ScrollScript());
             ++DelayTicks;
             TimerStart->start();
         } else {
@@ -216,13 +225,37 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
         failSave(u"Failed: the page could not be saved as PDF to "_s + FPrintPath);
         return;
     }
-    const QString format = FHost->captureSettings().format;
-    if (format != u"PDF"_s) {
-        FTempPdf.release();
-        failSave(u"Failed: saving as %1 is not available in this version yet"_s.arg(format));
+    const TCaptureSettings settings = FHost->captureSettings();
+    if (settings.format == u"PDF"_s) {
+        PageSaved = true;
         return;
     }
-    PageSaved = true;
+    // The intermediate PDF stays where it is; only the lock on it goes.
+    FTempPdf.release();
+    if (settings.format == u"HTML"_s) {
+        SaveHTMLToFile(CmdOutputPath.isEmpty() ? FitFileName(WithTrailingSeparator(settings.destination),
+                                                             OutputBaseName, u".html"_s)
+                                               : CmdOutputPath);
+        return;
+    }
+    failSave(u"Failed: saving as %1 is not available in this version yet"_s.arg(settings.format));
+}
+
+void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
+    // The entry counts as saved only once its file is on disk.
+    QPointer<TBatchSequencer> self(this);
+    FEngine->GetSource([self, fileName](const QString &source) {
+        if (!self)
+            return;
+        QSaveFile file(fileName);
+        if (file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF") == 3 &&
+            file.write(source.toUtf8()) >= 0 && file.commit()) {
+            self->PageSaved = true;
+            return;
+        }
+        self->failSave(
+            u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, file.errorString()));
+    });
 }
 
 void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {

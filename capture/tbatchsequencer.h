@@ -73,6 +73,8 @@ public:
     void setPanelText(int panel, const QString &text);
     const QString &startCaption() const { return FStartCaption; }
     bool running() const;
+    // The end text of the last run: "Completed", "Stopped", or empty before any.
+    const QString &lastEnd() const { return FLastEnd; }
 
     int CurrentIndex = 0;
     bool PageLoaded = false;
@@ -92,6 +94,7 @@ private:
     void Chromium1PdfPrintFinished(bool resultOk);
     void Chromium1RenderProcessGone(const QString &reason);
     void issueSave(const TCaptureSettings &settings);
+    void SaveHTMLToFile(const QString &fileName);
     void failSave(const QString &text);
     void setStartButton(const QString &caption, int imageIndex, bool enabled);
 
@@ -100,6 +103,7 @@ private:
     QTimer *TimerStart;
     QString FPanels[2];
     QString FStartCaption = QStringLiteral("Start");
+    QString FLastEnd;
     // The file the outstanding print writes, and whether this run made it.
     QString FPrintPath;
     TTempPdf FTempPdf;

@@ -60,7 +60,10 @@ int RunGlintpage(int argc, char **argv) {
     try {
         TWebEngineBrowser engine(EngineApp.options().cacheFolder);
         TAppForm form(folders, &engine);
-        QObject::connect(&form, &TAppForm::FormClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        form.CommandLineParameters = QCoreApplication::arguments().mid(1);
+        QObject::connect(
+            &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
+            Qt::QueuedConnection);
         TSignalBridge signalBridge;
         QObject::connect(&signalBridge, &TSignalBridge::terminationRequested, &form, &QWidget::close);
         // A session that ends waits for the handshake instead of killing the engine mid-close.

@@ -1,8 +1,10 @@
 #include "ui/tappform.h"
 
+#include "app/apperror.h"
 #include "app/datafolder.h"
 #include "app/guardedcall.h"
 #include "app/identity.h"
+#include "app/makersite.h"
 #include "app/settingsstore.h"
 #include "app/textcodec.h"
 #include "app/versioninfo.h"
@@ -10,7 +12,7 @@
 #include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
-#include "app/makersite.h"
+#include "ui/commandline.h"
 #include "ui/darkmode.h"
 #include "ui/dialoghelpers.h"
 #include "ui/imagelist.h"
@@ -27,24 +29,26 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QMenuBar>
-#include <QScreen>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +84,10 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+    TimerParam = new QTimer(this);
+    TimerParam->setInterval(1);
+    connect(TimerParam, &QTimer::timeout, this, &TAppForm::TimerParamTimer);
+    TimerParam->start();
     connect(engine, &TBrowserEngine::AfterCreated, this, &TAppForm::Chromium1AfterCreated);
     connect(engine, &TBrowserEngine::Close, this, &TAppForm::Chromium1Close, Qt::DirectConnection);
     connect(engine, &TBrowserEngine::BeforeClose, this, &TAppForm::Chromium1BeforeClose);
@@ -137,10 +145,14 @@ void TAppForm::buildMainArea() {
     }
     bar->addStretch(1);
     leftLayout->addLayout(bar);
-    connect(ButtonLoad, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { ButtonLoadClick(); }); });
-    connect(ButtonSave, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { ButtonSaveClick(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { AddHtmlFilesClick(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
+    connect(ButtonLoad, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ButtonLoadClick(); }); });
+    connect(ButtonSave, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ButtonSaveClick(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { AddHtmlFilesClick(); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
 
     ListBox1 = new QListWidget(left);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -153,10 +165,14 @@ void TAppForm::buildMainArea() {
 
     PopupMenu1 = new QMenu(this);
     const std::pair<QString, std::function<void()>> popup[] = {
-        {u"Browse URL"_s, [this] { BrowseUrl(); }}, {QString(), {}},
-        {u"Cut"_s, [this] { CutEntries(); }},       {u"Copy"_s, [this] { CopyEntries(); }},
-        {u"Paste"_s, [this] { PasteEntries(); }},   {u"Delete"_s, [this] { DeleteEntries(); }},
-        {QString(), {}},                            {u"Select All"_s, [this] { ListBox1->selectAll(); }},
+        {u"Browse URL"_s, [this] { BrowseUrl(); }},
+        {QString(), {}},
+        {u"Cut"_s, [this] { CutEntries(); }},
+        {u"Copy"_s, [this] { CopyEntries(); }},
+        {u"Paste"_s, [this] { PasteEntries(); }},
+        {u"Delete"_s, [this] { DeleteEntries(); }},
+        {QString(), {}},
+        {u"Select All"_s, [this] { ListBox1->selectAll(); }},
     };
     const QHash<QString, QStyle::StandardPixmap> popupIcons = {{u"Cut"_s, QStyle::SP_DialogDiscardButton},
                                                                {u"Copy"_s, QStyle::SP_FileDialogContentsView},
@@ -214,7 +230,8 @@ void TAppForm::buildMenus() {
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
     connect(AddHTMLFiles1, &QAction::triggered, this,
             [this] { RunGuarded(this, [this] { AddHtmlFilesClick(); }); });
-    connect(AddURLList1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
+    connect(AddURLList1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { AddUrlListClick(); }); });
 
     Advanced1 = menuBar()->addMenu(u"Settings"_s);
     Theme1 = Advanced1->addMenu(u"Theme"_s);
@@ -224,9 +241,12 @@ void TAppForm::buildMenus() {
     Light1 = Theme1->addAction(u"Light"_s);
     for (QAction *item : {Automatic1, Dark1, Light1})
         item->setCheckable(true);
-    connect(Automatic1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Auto"_s); }); });
-    connect(Dark1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Dark"_s); }); });
-    connect(Light1, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ThemeClick(u"Light"_s); }); });
+    connect(Automatic1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { ThemeClick(u"Auto"_s); }); });
+    connect(Dark1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { ThemeClick(u"Dark"_s); }); });
+    connect(Light1, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { ThemeClick(u"Light"_s); }); });
     Advanced1->addSeparator();
     DevTools1 = Advanced1->addAction(u"DevTools"_s);
     DevTools1->setCheckable(true);
@@ -801,4 +821,46 @@ void TAppForm::ResettoDefaults1Click() {
 void TAppForm::Help2Click() {
     // Any failure to open it is ignored.
     QDesktopServices::openUrl(QUrl(OnlineHelpUrl(AppProductName)));
+}
+
+int TAppForm::exitCode() const {
+    if (FCommandLineRefused)
+        return 1;
+    return !FSequencer->CmdOutputPath.isEmpty() && FSequencer->lastEnd() != u"Completed"_s ? 1 : 0;
+}
+
+void TAppForm::TimerParamTimer() {
+    // The command line waits until the browser exists and can load its address.
+    if (!Chromium1->Initialized())
+        return;
+    TimerParam->stop();
+    const TCommandLine cmd = ParseCommandLine(CommandLineParameters);
+    if (!cmd.present)
+        return;
+    if (!cmd.valid) {
+        beep();
+        FSequencer->setPanelText(1, u"Invalid Command Line Arguments!"_s);
+        std::fputs("glintpage: Invalid Command Line Arguments!\n", stderr);
+        QCoreApplication::processEvents();
+        return;
+    }
+    FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
+    ListBox1->clear();
+    ListBox1->addItem(cmd.input);
+    // A relative output path means the working folder, as it does for any command.
+    const QFileInfo output(QDir::current().absoluteFilePath(cmd.output));
+    Edit1->setText(output.absolutePath());
+    RadioButtonCustom->setChecked(true);
+    EditFilename->setText(output.completeBaseName());
+    OutputFormatAyarla(output.suffix());
+    FSequencer->CmdOutputPath = output.absoluteFilePath();
+    FSequencer->PrintAllRun = false;
+    try {
+        FSequencer->IslemiBaslat();
+    } catch (const TAppError &e) {
+        // Nobody waits at an unattended run's screen: the reason goes to stderr and the program ends.
+        std::fprintf(stderr, "glintpage: %s\n", qPrintable(e.message()));
+        FCommandLineRefused = true;
+        exitApplication();
+    }
 }

@@ -46,6 +46,11 @@ public:
              QWidget *parent = nullptr);
     ~TAppForm() override;
 
+    // The parameters the program was started with, examined once the browser exists.
+    QStringList CommandLineParameters;
+    // 0, or 1 when a command-line run was refused or ended without all its files.
+    int exitCode() const;
+
     // The free-message panel of the status bar; nothing while closing.
     void ShowStatusText(const QString &aText);
     TBatchSequencer *sequencer() const { return FSequencer; }
@@ -156,6 +161,7 @@ private:
     void FormCreate(const TFolders &folders);
     void FormShow();
     void Timer1Timer();
+    void TimerParamTimer();
     void Chromium1AfterCreated(int browserId);
     void Chromium1Close(int browserId, TCloseBrowserAction *action);
     void Chromium1BeforeClose(int browserId);
@@ -189,6 +195,8 @@ private:
     TBatchSequencer *FSequencer = nullptr;
     TShutdownInhibitor *FShutdownInhibitor = nullptr;
     QTimer *Timer1 = nullptr;
+    QTimer *TimerParam = nullptr;
+    bool FCommandLineRefused = false;
     QWidget *FMainArea = nullptr;
     bool FShown = false;
     bool FCanClose = false;

@@ -1,0 +1,22 @@
+#include "ui/commandline.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TCommandLine ParseCommandLine(const QStringList &parameters) {
+    TCommandLine result;
+    result.present = !parameters.isEmpty();
+    if (!result.present)
+        return result;
+    QString joined = parameters.join(u' ');
+    // Each name is followed by one separating character, "=" or a blank.
+    const qsizetype output = joined.indexOf(u"-output"_s);
+    if (output >= 0) {
+        result.output = joined.mid(output + 8);
+        joined = joined.left(qMax<qsizetype>(0, output - 1));
+    }
+    const qsizetype input = joined.indexOf(u"-input"_s);
+    if (input >= 0)
+        result.input = joined.mid(input + 7);
+    result.valid = !result.input.isEmpty() && !result.output.isEmpty();
+    return result;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for: one address and one output path.
+struct TCommandLine {
+    bool present = false; // any parameters at all
+    bool valid = false;   // both values found and not empty
+    QString input;
+    QString output;
+};
+
+// Reads "-input" and "-output", each followed by "=" or a blank and its value,
+// from the parameters joined by single blanks. The first "-output" ends the
+// input, so "-input" must come first; names match case-sensitively.
+TCommandLine ParseCommandLine(const QStringList &parameters);
