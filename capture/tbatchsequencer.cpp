@@ -1,12 +1,15 @@
 #include "capture/tbatchsequencer.h"
 
 #include "app/apperror.h"
+#include "capture/imagewriters.h"
 #include "capture/pagescripts.h"
+#include "capture/rasteriser.h"
 #include "capture/tbrowserengine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -31,7 +34,8 @@ QString FormatCount(qint64 n) {
 }
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
-    : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)) {
+    : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)),
+      FCtrl(new QPdfDocument(this)) {
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
@@ -83,6 +87,7 @@ void TBatchSequencer::Start1Click() {
 }
 
 void TBatchSequencer::IslemiBaslat() {
+    FFilesMissing = false;
     CurrentIndex = 0;
     PageLoaded = false;
     PageSaved = false;
@@ -95,10 +100,8 @@ void TBatchSequencer::IslemiBaslat() {
     if (settings.visibleAreaOnly)
         throw TAppError(u"\"Screenshot of Visible Area Only\" is not available in this version yet; "
                         u"switch it off in the Settings menu to save PDF files."_s);
-    if (settings.format != u"PDF"_s && settings.format != u"HTML"_s)
-        throw TAppError(
-            u"Saving as %1 is not available in this version yet; choose PDF as the output format."_s.arg(
-                settings.format));
+    if (const QString missing = MissingImageWriter(settings.format); !missing.isEmpty())
+        throw TAppError(missing);
     if (settings.destination.isEmpty())
         throw TAppError(u"Unable to create directory"_s);
     // A folder that cannot be made is not reported here: the first save fails instead.
@@ -230,15 +233,37 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
         PageSaved = true;
         return;
     }
-    // The intermediate PDF stays where it is; only the lock on it goes.
-    FTempPdf.release();
     if (settings.format == u"HTML"_s) {
+        // The intermediate PDF stays where it is; only the lock on it goes.
+        FTempPdf.release();
         SaveHTMLToFile(CmdOutputPath.isEmpty() ? FitFileName(WithTrailingSeparator(settings.destination),
                                                              OutputBaseName, u".html"_s)
                                                : CmdOutputPath);
         return;
     }
-    failSave(u"Failed: saving as %1 is not available in this version yet"_s.arg(settings.format));
+    rasterise(settings);
+}
+
+void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
+    const TRasterResult result = PDFResimKaydetPDFium(
+        *FCtrl, TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
+        [this] { return FHost->captureSettings().format; }, [this] { FHost->processPendingEvents(); });
+    switch (result.status) {
+    case TRasterResult::Ok:
+        FTempPdf.remove();
+        PageSaved = true;
+        break;
+    case TRasterResult::OpenFailed:
+        FHost->showErrorBox(u"ERROR"_s, result.message + u"\r\r"_s + TempPdfPath);
+        FTempPdf.remove();
+        FFilesMissing = true;
+        PageSaved = true;
+        break;
+    case TRasterResult::PageFailed:
+        // Retrying would fail the same way: the run stops and says why.
+        failSave(u"Failed: "_s + result.message);
+        break;
+    }
 }
 
 void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {

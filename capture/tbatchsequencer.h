@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class QPdfDocument;
 class QTimer;
 class TBrowserEngine;
 
@@ -33,6 +34,8 @@ public:
     virtual QString dataFolder() const = 0;
     // Shows a status panel's text; the sequencer keeps the texts of panels 0 and 1.
     virtual void showPanel(int panel, const QString &text) = 0;
+    // A modal error box, or where nobody watches (a command-line run) a line on stderr.
+    virtual void showErrorBox(const QString &title, const QString &text) = 0;
     // The free-message panel; writes nothing while the window closes.
     virtual void showStatusText(const QString &text) = 0;
     virtual void showStartButton(const QString &caption, int imageIndex, bool enabled) = 0;
@@ -75,6 +78,8 @@ public:
     bool running() const;
     // The end text of the last run: "Completed", "Stopped", or empty before any.
     const QString &lastEnd() const { return FLastEnd; }
+    // Some entry of the last run was counted as saved without its files.
+    bool filesMissing() const { return FFilesMissing; }
 
     int CurrentIndex = 0;
     bool PageLoaded = false;
@@ -95,6 +100,7 @@ private:
     void Chromium1RenderProcessGone(const QString &reason);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
+    void rasterise(const TCaptureSettings &settings);
     void failSave(const QString &text);
     void setStartButton(const QString &caption, int imageIndex, bool enabled);
 
@@ -104,6 +110,9 @@ private:
     QString FPanels[2];
     QString FStartCaption = QStringLiteral("Start");
     QString FLastEnd;
+    bool FFilesMissing = false;
+    // The PDF the page images are drawn from; reused for every entry.
+    QPdfDocument *FCtrl;
     // The file the outstanding print writes, and whether this run made it.
     QString FPrintPath;
     TTempPdf FTempPdf;

@@ -16,6 +16,7 @@ libgif-dev
 fonts-dejavu-core
 iproute2
 util-linux
+imagemagick
 "
 
 missing=""

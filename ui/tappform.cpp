@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -609,6 +610,15 @@ void TAppForm::showPanel(int panel, const QString &text) {
     (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
 }
 
+void TAppForm::showErrorBox(const QString &title, const QString &text) {
+    if (!FSequencer->CmdOutputPath.isEmpty()) {
+        std::fprintf(stderr, "glintpage: %s: %s\n", qPrintable(title),
+                     qPrintable(QString(text).replace(u'\r', u' ')));
+        return;
+    }
+    QMessageBox::critical(this, title, text);
+}
+
 void TAppForm::showStatusText(const QString &text) {
     ShowStatusText(text);
 }
@@ -826,7 +836,10 @@ void TAppForm::Help2Click() {
 int TAppForm::exitCode() const {
     if (FCommandLineRefused)
         return 1;
-    return !FSequencer->CmdOutputPath.isEmpty() && FSequencer->lastEnd() != u"Completed"_s ? 1 : 0;
+    return !FSequencer->CmdOutputPath.isEmpty() &&
+                   (FSequencer->lastEnd() != u"Completed"_s || FSequencer->filesMissing())
+               ? 1
+               : 0;
 }
 
 void TAppForm::TimerParamTimer() {

@@ -63,6 +63,7 @@ public:
     QString dataFolder() const override;
     void showPanel(int panel, const QString &text) override;
     void showStatusText(const QString &text) override;
+    void showErrorBox(const QString &title, const QString &text) override;
     void showStartButton(const QString &caption, int imageIndex, bool enabled) override;
     void beep() override;
     void setBusyCursor(bool busy) override;

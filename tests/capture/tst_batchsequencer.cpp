@@ -25,6 +25,7 @@ public:
     int beeps = 0;
     bool busy = false;
     int exits = 0;
+    QStringList errorBoxes;
 
     int entryCount() const override { return int(entries.size()); }
     QString entryAt(int index) const override { return entries.at(index); }
@@ -35,6 +36,9 @@ public:
         (panel == 0 ? panel0History : panel1History).append(text);
     }
     void showStatusText(const QString &text) override { panels[2] = text; }
+    void showErrorBox(const QString &title, const QString &text) override {
+        errorBoxes.append(title + u'|' + text);
+    }
     void showStartButton(const QString &c, int image, bool e) override {
         caption = c;
         imageIndex = image;

@@ -157,11 +157,12 @@ void TestCommandLine::refusedRunExitsWithError() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
     QProcess process;
-    // A format whose writer is missing is refused at the start.
-    install.start(process, {u"-input=page.html"_s, u"-output=out/shot.gif"_s});
+    // "Screenshot of Visible Area Only" is refused at the start in this version.
+    QVERIFY(writeAll(install.dir.filePath(u"settings.ini"_s), "[Settings]\nDelay=1\nVisibleAreaOnly=ON\n"));
+    install.start(process, {u"-input=page.html"_s, u"-output=out/shot.pdf"_s});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY(process.exitCode() != 0);
-    QVERIFY(process.readAllStandardError().contains("GIF"));
+    QVERIFY(process.readAllStandardError().contains("Screenshot of Visible Area Only"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,161 @@
+#include "capture/imagewriters.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray encodeWithQt(const QImage &image, const char *qtFormat, int quality, QString *error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormat);
+    if (quality >= 0) {
+        writer.setQuality(quality);
+        writer.setProgressiveScanWrite(false);
+        writer.setOptimizedWrite(false);
+    }
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+// 32 bits per pixel, bottom-up rows of blue, green, red and an unused byte.
+QByteArray encodeBmp32(const QImage &source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const quint32 rowBytes = quint32(image.width()) * 4;
+    const quint32 pixelBytes = rowBytes * quint32(image.height());
+    QByteArray bytes(14 + 40, '\0');
+    char *h = bytes.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    qToLittleEndian<quint32>(54 + pixelBytes, h + 2);
+    qToLittleEndian<quint32>(54, h + 10);
+    qToLittleEndian<quint32>(40, h + 14);
+    qToLittleEndian<qint32>(image.width(), h + 18);
+    qToLittleEndian<qint32>(image.height(), h + 22);
+    qToLittleEndian<quint16>(1, h + 26);
+    qToLittleEndian<quint16>(32, h + 28);
+    qToLittleEndian<quint32>(0, h + 30); // BI_RGB
+    qToLittleEndian<quint32>(pixelBytes, h + 34);
+    qToLittleEndian<qint32>(2835, h + 38); // 72 dpi
+    qToLittleEndian<qint32>(2835, h + 42);
+    bytes.resize(54 + qsizetype(pixelBytes));
+    char *out = bytes.data() + 54;
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x, out += 4)
+            qToLittleEndian<quint32>(line[x] & 0x00FFFFFFu, out);
+    }
+    return bytes;
+}
+
+int appendToByteArray(GifFileType *gif, const GifByteType *data, int length) {
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), length);
+    return length;
+}
+
+// A 256-colour palette by giflib's median-cut quantiser, written with giflib.
+QByteArray encodeGif(const QImage &source, QString *error) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    const auto w = unsigned(image.width());
+    const auto h = unsigned(image.height());
+    std::vector<GifByteType> red(size_t(w) * h), green(red.size()), blue(red.size()), indices(red.size());
+    for (unsigned y = 0; y < h; ++y) {
+        const uchar *line = image.constScanLine(int(y));
+        for (unsigned x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            red[i] = line[3 * x];
+            green[i] = line[3 * x + 1];
+            blue[i] = line[3 * x + 2];
+        }
+    }
+    int colours = 256;
+    GifColorType palette[256] = {};
+    if (GifQuantizeBuffer(w, h, &colours, red.data(), green.data(), blue.data(), indices.data(), palette) !=
+        GIF_OK) {
+        *error = u"the colours could not be reduced to a palette"_s;
+        return {};
+    }
+    QByteArray bytes;
+    int code = 0;
+    GifFileType *gif = EGifOpen(&bytes, appendToByteArray, &code);
+    if (!gif) {
+        *error = QString::fromUtf8(GifErrorString(code));
+        return {};
+    }
+    ColorMapObject *map = GifMakeMapObject(256, palette);
+    bool ok = map && EGifPutScreenDesc(gif, int(w), int(h), 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, int(w), int(h), false, nullptr) == GIF_OK;
+    for (unsigned y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, indices.data() + size_t(y) * w, int(w)) == GIF_OK;
+    if (!ok)
+        *error = QString::fromUtf8(GifErrorString(gif->Error));
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &code) != GIF_OK && ok) {
+        *error = QString::fromUtf8(GifErrorString(code));
+        ok = false;
+    }
+    return ok ? bytes : QByteArray();
+}
+
+} // namespace
+
+QString ImageExtension(const QString &format) {
+    if (format == u"JPEG"_s)
+        return u".jpg"_s;
+    if (format == u"PNG"_s)
+        return u".png"_s;
+    if (format == u"TIFF"_s)
+        return u".tif"_s;
+    if (format == u"GIF"_s)
+        return u".gif"_s;
+    if (format == u"BMP"_s)
+        return u".bmp"_s;
+    return {};
+}
+
+QString MissingImageWriter(const QString &format) {
+    const QByteArray qtFormat = format == u"JPEG"_s   ? "jpeg"
+                                : format == u"PNG"_s  ? "png"
+                                : format == u"TIFF"_s ? "tiff"
+                                                      : QByteArray();
+    if (qtFormat.isEmpty() || QImageWriter::supportedImageFormats().contains(qtFormat))
+        return {};
+    return u"The %1 image writer is missing; install the Debian package qt6-image-formats-plugins."_s.arg(
+        format);
+}
+
+QString WritePageImage(const QImage &image, const QString &format, const QString &path) {
+    QString error;
+    QByteArray bytes;
+    if (format == u"JPEG"_s)
+        bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, &error);
+    else if (format == u"PNG"_s)
+        bytes = encodeWithQt(image, "png", -1, &error);
+    else if (format == u"TIFF"_s)
+        bytes = encodeWithQt(image, "tiff", -1, &error);
+    else if (format == u"GIF"_s)
+        bytes = encodeGif(image, &error);
+    else if (format == u"BMP"_s)
+        bytes = encodeBmp32(image);
+    else
+        return u"%1 is not an image format"_s.arg(format);
+    if (bytes.isEmpty())
+        return error.isEmpty() ? u"the image could not be encoded"_s : error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return u"%1: %2"_s.arg(path, file.errorString());
+    return {};
+}
