@@ -4,6 +4,7 @@
 #include "capture/outputnaming.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QPdfDocument>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +30,19 @@ QString loadError(QPdfDocument::Error error) {
         break;
     }
     return u"The document could not be opened."_s;
+}
+
+// QtPdf leaves what the page does not paint transparent; a page is paper, so
+// it goes onto white before any encoder without an alpha channel sees it.
+QImage onWhite(const QImage &rendered) {
+    if (rendered.isNull())
+        return rendered;
+    QImage page(rendered.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return page;
 }
 
 } // namespace
@@ -62,7 +76,7 @@ TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya,
         }
         const QString extension = ImageExtension(format());
         if (!extension.isEmpty()) {
-            const QImage image = FCtrl.render(i, QSize(width, height));
+            const QImage image = onWhite(FCtrl.render(i, QSize(width, height)));
             const QString number = u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0'));
             const QString written =
                 image.isNull() ? u"page %1 could not be drawn"_s.arg(i + 1)

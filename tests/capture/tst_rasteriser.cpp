@@ -1,0 +1,184 @@
+// PDFs made for the purpose, rasterised into every image format, and the
+// files read back by Qt and by a second, independent decoder.
+
+#include "capture/imagewriters.h"
+#include "capture/rasteriser.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A PDF whose pages have the given sizes in points, each filled with a colour.
+bool makePdf(const QString &path, const QList<QSizeF> &pages) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF());
+    writer.setPageSize(QPageSize(pages.first(), QPageSize::Point));
+    QPainter painter(&writer);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(QPageSize(pages[i], QPageSize::Point));
+            writer.newPage();
+        }
+        painter.fillRect(QRectF(QPointF(0, 0), pages[i] / 2), QColor(0, 0, 255));
+    }
+    return painter.end();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A one-page PDF with an exact, fractional media box, written by hand since
+// Qt's writer rounds page sizes to whole points.
+QByteArray fractionalPagePdf(const QByteArray &width, const QByteArray &height) {
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height + "] >>",
+    };
+    for (int i = 0; i < 3; ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+class TestRasteriser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyPageInEveryFormat_data();
+    void everyPageInEveryFormat();
+    void pixelSizeIsTruncatedPoints();
+    void unopenablePdfs_data();
+    void unopenablePdfs();
+    void unwritableDestinationStops();
+};
+
+void TestRasteriser::everyPageInEveryFormat_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("magick");
+    QTest::newRow("JPEG") << u"JPEG"_s << QByteArray("JPEG");
+    QTest::newRow("PNG") << u"PNG"_s << QByteArray("PNG");
+    QTest::newRow("TIFF") << u"TIFF"_s << QByteArray("TIFF");
+    QTest::newRow("GIF") << u"GIF"_s << QByteArray("GIF");
+    QTest::newRow("BMP") << u"BMP"_s << QByteArray("BMP3");
+}
+
+void TestRasteriser::everyPageInEveryFormat() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, magick);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    QVERIFY(makePdf(pdf, {QSizeF(612, 792), QSizeF(612, 792), QSizeF(792, 612)}));
+    QVERIFY(MissingImageWriter(format).isEmpty());
+    QPdfDocument document;
+    int between = 0;
+    const TRasterResult result = PDFResimKaydetPDFium(
+        document, pdf, dir.filePath(u"News"_s), [&] { return format; }, [&] { ++between; });
+    QCOMPARE(result.status, TRasterResult::Ok);
+    QCOMPARE(result.pagesWritten, 3);
+    QCOMPARE(between, 3);
+    const QString extension = ImageExtension(format);
+    const QString identify = QStandardPaths::findExecutable(u"identify"_s);
+    for (int page = 1; page <= 3; ++page) {
+        const QString path = dir.filePath(u"News-%1%2"_s.arg(page, 6, 10, QChar(u'0')).arg(extension));
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(path + u": "_s + reader.errorString()));
+        QCOMPARE(image.size(), page == 3 ? QSize(792, 612) : QSize(612, 792));
+        // Blue in the top-left quarter, white elsewhere, within the encoders' loss.
+        const QColor blue = image.pixelColor(10, 10);
+        const QColor white = image.pixelColor(image.width() - 10, image.height() - 10);
+        QVERIFY2(blue.blue() > 200 && blue.red() < 60, qPrintable(blue.name()));
+        QVERIFY2(white.red() > 230 && white.green() > 230 && white.blue() > 230, qPrintable(white.name()));
+        if (format == u"BMP"_s) {
+            QFile bmp(path);
+            QVERIFY(bmp.open(QIODevice::ReadOnly));
+            const QByteArray header = bmp.read(54);
+            QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 28), quint16(32));
+        }
+        if (!identify.isEmpty()) {
+            QProcess second;
+            second.start(identify, {u"-format"_s, u"%m %w %h"_s, path});
+            QVERIFY(second.waitForFinished(30000));
+            QCOMPARE(second.readAllStandardOutput(),
+                     magick + (page == 3 ? QByteArray(" 792 612") : QByteArray(" 612 792")));
+        }
+    }
+    QVERIFY(!QFile::exists(dir.filePath(u"News-000004"_s) + extension));
+}
+
+void TestRasteriser::pixelSizeIsTruncatedPoints() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"a4.pdf"_s);
+    QVERIFY(writeAll(pdf, fractionalPagePdf("595.3", "841.9")));
+    QPdfDocument document;
+    QCOMPARE(PDFResimKaydetPDFium(document, pdf, dir.filePath(u"a"_s), [] { return u"PNG"_s; }).status,
+             TRasterResult::Ok);
+    QCOMPARE(QImage(dir.filePath(u"a-000001.png"_s)).size(), QSize(595, 841));
+}
+
+void TestRasteriser::unopenablePdfs_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a PDF") << QByteArray("<html>not a pdf</html>") << true;
+    QTest::newRow("truncated") << QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog") << true;
+}
+
+void TestRasteriser::unopenablePdfs() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    if (exists)
+        QVERIFY(writeAll(pdf, content));
+    QPdfDocument document;
+    const TRasterResult result =
+        PDFResimKaydetPDFium(document, pdf, dir.filePath(u"x"_s), [] { return u"PNG"_s; });
+    QCOMPARE(result.status, TRasterResult::OpenFailed);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), exists ? 1 : 0);
+}
+
+void TestRasteriser::unwritableDestinationStops() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    QVERIFY(makePdf(pdf, {QSizeF(100, 100), QSizeF(100, 100)}));
+    QPdfDocument document;
+    const TRasterResult result =
+        PDFResimKaydetPDFium(document, pdf, dir.filePath(u"gone/x"_s), [] { return u"JPEG"_s; });
+    QCOMPARE(result.status, TRasterResult::PageFailed);
+    QCOMPARE(result.pagesWritten, 0);
+    QVERIFY2(result.message.contains(u"gone"_s), qPrintable(result.message));
+    // The PDF was let go: it can be replaced and opened again.
+    QVERIFY(makePdf(pdf, {QSizeF(50, 50)}));
+    QCOMPARE(PDFResimKaydetPDFium(document, pdf, dir.filePath(u"y"_s), [] { return u"GIF"_s; }).status,
+             TRasterResult::Ok);
+}
+
+QTEST_MAIN(TestRasteriser)
+#include "tst_rasteriser.moc"
