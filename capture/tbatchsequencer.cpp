@@ -97,9 +97,6 @@ void TBatchSequencer::IslemiBaslat() {
         return;
     }
     const TCaptureSettings settings = FHost->captureSettings();
-    if (settings.visibleAreaOnly)
-        throw TAppError(u"\"Screenshot of Visible Area Only\" is not available in this version yet; "
-                        u"switch it off in the Settings menu to save PDF files."_s);
     if (const QString missing = MissingImageWriter(settings.format); !missing.isEmpty())
         throw TAppError(missing);
     if (settings.destination.isEmpty())
@@ -195,6 +192,10 @@ void TBatchSequencer::TimerStartTimer() {
 }
 
 void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
+    if (settings.visibleAreaOnly) {
+        FHost->requestScreenshot();
+        return;
+    }
     FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);
     const QDateTime now = QDateTime::currentDateTime();
     if (settings.format == u"PDF"_s) {

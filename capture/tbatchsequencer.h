@@ -34,6 +34,8 @@ public:
     virtual QString dataFolder() const = 0;
     // Shows a status panel's text; the sequencer keeps the texts of panels 0 and 1.
     virtual void showPanel(int panel, const QString &text) = 0;
+    // Asks the engine for a screenshot of the visible area; the answer sets PageSaved or StopRequested.
+    virtual void requestScreenshot() = 0;
     // A modal error box, or where nobody watches (a command-line run) a line on stderr.
     virtual void showErrorBox(const QString &title, const QString &text) = 0;
     // The free-message panel; writes nothing while the window closes.

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QTimer>
@@ -173,8 +174,10 @@ void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method) {
     bool success = false;
     if (method != u"Page.captureScreenshot"_s) {
         result = {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}};
-    } else if (!FView || !FView->isVisible()) {
-        result = {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot"_s}};
+    } else if (!FView || !FView->isVisible() || QGuiApplication::platformName() == u"offscreen"_s) {
+        // Without a display the page is never painted: say so rather than hand back a blank picture.
+        result = {{u"code"_s, -32000},
+                  {u"message"_s, u"Unable to capture screenshot: the page is not on a display"_s}};
     } else {
         QByteArray png;
         QBuffer buffer(&png);

@@ -9,6 +9,7 @@
 #include "app/textcodec.h"
 #include "app/versioninfo.h"
 #include "capture/outputformat.h"
+#include "capture/screenshot.h"
 #include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
@@ -62,6 +63,12 @@ const QString kSection = u"Settings"_s;
 // A page shipped inside the program, so that the first run works without a network.
 const QString kSampleEntry = u"qrc:/sample/welcome.html"_s;
 
+// The DevTools answer's outcome travels with the message; its text waits in FDevToolsMsgValue.
+struct TDevToolsResultEvent : QEvent {
+    explicit TDevToolsResultEvent(bool ok) : QEvent(QEvent::Type(DevToolsResultMessage)), success(ok) {}
+    bool success;
+};
+
 QString onOff(bool on) {
     return on ? u"ON"_s : u"OFF"_s;
 }
@@ -93,6 +100,7 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     connect(engine, &TBrowserEngine::Close, this, &TAppForm::Chromium1Close, Qt::DirectConnection);
     connect(engine, &TBrowserEngine::BeforeClose, this, &TAppForm::Chromium1BeforeClose);
     connect(engine, &TBrowserEngine::AddressChange, this, &TAppForm::AddToAddressHistory);
+    connect(engine, &TBrowserEngine::DevToolsMethodResult, this, &TAppForm::Chromium1DevToolsMethodResult);
     qApp->installEventFilter(this);
     FormCreate(folders);
 }
@@ -548,6 +556,9 @@ void TAppForm::customEvent(QEvent *event) {
         if (CEFWindowParent1 && CEFWindowParent1->layout())
             CEFWindowParent1->layout()->activate();
         break;
+    case DevToolsResultMessage:
+        DevToolsResult(static_cast<TDevToolsResultEvent *>(event)->success);
+        break;
     case MsgDestroyBrowserParent:
         delete CEFWindowParent1;
         CEFWindowParent1 = nullptr;
@@ -876,4 +887,44 @@ void TAppForm::TimerParamTimer() {
         FCommandLineRefused = true;
         exitApplication();
     }
+}
+
+void TAppForm::requestScreenshot() {
+    FPendingMsgID = 1;
+    Chromium1->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s);
+}
+
+void TAppForm::Chromium1DevToolsMethodResult(bool success, const QVariantMap &result) {
+    FDevToolsMsgValue = DevToolsMsgValue(success, result);
+    QCoreApplication::postEvent(this, new TDevToolsResultEvent(success));
+}
+
+void TAppForm::DevToolsResult(bool success) {
+    TBatchSequencer &run = *FSequencer;
+    if (!success) {
+        ShowStatusText(FDevToolsMsgValue.isEmpty() ? u"Failed: There was an error in the DevTools method"_s
+                                                   : u"Failed: FDevToolsMsgValue="_s + FDevToolsMsgValue);
+        run.StopRequested = true;
+        return;
+    }
+    if (FDevToolsMsgValue.isEmpty()) {
+        // Nothing is written; the save waits for its time-out and is issued again.
+        if (!run.CmdOutputPath.isEmpty())
+            std::fputs("glintpage: DevTools method executed successfully!\n", stderr);
+        else
+            QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
+                                     u"DevTools method executed successfully!"_s);
+        return;
+    }
+    FPendingMsgID = 0;
+    const TCaptureSettings settings = captureSettings();
+    const QString failure =
+        SaveScreenshot(FDevToolsMsgValue, settings.destination,
+                       BaseName(settings.naming, run.PageTitle, QDateTime::currentDateTime()));
+    if (!failure.isEmpty()) {
+        ShowStatusText(failure);
+        run.StopRequested = true;
+        return;
+    }
+    run.PageSaved = true;
 }

@@ -30,6 +30,7 @@ extern QString LastBrowseFolder;
 enum : int {
     MsgShowDevTools = 0x8101,
     MsgHideDevTools = 0x8102,
+    DevToolsResultMessage = 0x810E,
     MsgBrowserCreated = 0x8A03,
     MsgDestroyBrowserParent = 0x8A06,
 };
@@ -64,6 +65,7 @@ public:
     void showPanel(int panel, const QString &text) override;
     void showStatusText(const QString &text) override;
     void showErrorBox(const QString &title, const QString &text) override;
+    void requestScreenshot() override;
     void showStartButton(const QString &caption, int imageIndex, bool enabled) override;
     void beep() override;
     void setBusyCursor(bool busy) override;
@@ -166,6 +168,8 @@ private:
     void Chromium1AfterCreated(int browserId);
     void Chromium1Close(int browserId, TCloseBrowserAction *action);
     void Chromium1BeforeClose(int browserId);
+    void Chromium1DevToolsMethodResult(bool success, const QVariantMap &result);
+    void DevToolsResult(bool success);
     void buildMainArea();
     void buildMenus();
     void buildSettingsPanel();
@@ -198,6 +202,8 @@ private:
     QTimer *Timer1 = nullptr;
     QTimer *TimerParam = nullptr;
     bool FCommandLineRefused = false;
+    int FPendingMsgID = 0;
+    QString FDevToolsMsgValue;
     QWidget *FMainArea = nullptr;
     bool FShown = false;
     bool FCanClose = false;

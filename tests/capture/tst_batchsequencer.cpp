@@ -1,4 +1,5 @@
 #include "app/apperror.h"
+#include "capture/pagescripts.h"
 #include "capture/tbatchsequencer.h"
 #include "tfakeengine.h"
 
@@ -26,6 +27,7 @@ public:
     bool busy = false;
     int exits = 0;
     QStringList errorBoxes;
+    int screenshots = 0;
 
     int entryCount() const override { return int(entries.size()); }
     QString entryAt(int index) const override { return entries.at(index); }
@@ -36,6 +38,7 @@ public:
         (panel == 0 ? panel0History : panel1History).append(text);
     }
     void showStatusText(const QString &text) override { panels[2] = text; }
+    void requestScreenshot() override { ++screenshots; }
     void showErrorBox(const QString &title, const QString &text) override {
         errorBoxes.append(title + u'|' + text);
     }
@@ -53,6 +56,7 @@ public:
 };
 
 struct TRun {
+    QWidget hostWidget;
     QTemporaryDir dir;
     TFakeEngine engine;
     THost host;
@@ -78,6 +82,8 @@ private Q_SLOTS:
     void countsUseThousandsSeparators();
     void delayTicksComeBeforeTheSave();
     void printOptionsAreReadAtEveryPrint();
+    void pageScriptsRunOnDelayTicks_data();
+    void pageScriptsRunOnDelayTicks();
     void sameAddressTwiceLoadsTwice();
     void stopWhileLoading();
     void stopWhileSavingLastEntryCompletes();
@@ -159,6 +165,43 @@ void TestBatchSequencer::printOptionsAreReadAtEveryPrint() {
     run.host.settings.printBackground = true;
     QTRY_VERIFY(run.finished());
     QCOMPARE(run.engine.printOptions, (QStringList{u"1,0"_s, u"0,1"_s}));
+}
+
+void TestBatchSequencer::pageScriptsRunOnDelayTicks_data() {
+    QTest::addColumn<bool>("autoClick");
+    QTest::addColumn<bool>("scroll");
+    QTest::addColumn<bool>("visibleAreaOnly");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("scrolls");
+    QTest::newRow("both, delay 3") << true << true << false << 3 << 1;
+    QTest::newRow("scroll only") << false << true << false << 0 << 1;
+    QTest::newRow("visible area: no scroll") << true << true << true << 3 << 0;
+    QTest::newRow("neither") << false << false << false << 0 << 0;
+}
+
+void TestBatchSequencer::pageScriptsRunOnDelayTicks() {
+    QFETCH(bool, autoClick);
+    QFETCH(bool, scroll);
+    QFETCH(bool, visibleAreaOnly);
+    QFETCH(int, clicks);
+    QFETCH(int, scrolls);
+    TRun run({u"a"_s}, 3);
+    run.engine.printNeverAnswers = true;
+    run.host.settings.autoClick = autoClick;
+    run.host.settings.clickText = u"Read \"more\""_s;
+    run.host.settings.scrollToEnd = scroll;
+    run.host.settings.visibleAreaOnly = visibleAreaOnly;
+    run.engine.CreateBrowser(&run.hostWidget);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.engine.prints.size() + run.host.screenshots == 1);
+    QCOMPARE(run.engine.scripts.count(AutoClickScript(u"Read \"more\""_s)), clicks);
+    QCOMPARE(run.engine.scripts.count(ScrollScript()), scrolls);
+    QCOMPARE(run.engine.scripts.size(), clicks + scrolls);
+    // The scroll comes after the click, on the first delay tick.
+    if (clicks && scrolls)
+        QCOMPARE(run.engine.scripts.at(1), ScrollScript());
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
 }
 
 void TestBatchSequencer::sameAddressTwiceLoadsTwice() {
@@ -274,10 +317,6 @@ void TestBatchSequencer::refusedStarts_data() {
     QTest::newRow("empty list: beep") << QStringList() << u"/tmp"_s << u"PDF"_s << false << QString();
     QTest::newRow("empty destination")
         << QStringList{u"a"_s} << QString() << u"PDF"_s << false << u"Unable to create directory"_s;
-    QTest::newRow("format without its writer yet")
-        << QStringList{u"a"_s} << u"/tmp"_s << u"PNG"_s << false << u"Saving as PNG is not available"_s;
-    QTest::newRow("screenshots not yet")
-        << QStringList{u"a"_s} << u"/tmp"_s << u"PDF"_s << true << u"Screenshot of Visible Area Only"_s;
 }
 
 void TestBatchSequencer::refusedStarts() {
@@ -319,5 +358,5 @@ void TestBatchSequencer::commandLineRunExitsWhenDone() {
     QCOMPARE(run.host.panels[0], u" Completed"_s);
 }
 
-QTEST_GUILESS_MAIN(TestBatchSequencer)
+QTEST_MAIN(TestBatchSequencer)
 #include "tst_batchsequencer.moc"

@@ -63,9 +63,9 @@ void TFakeEngine::PrintToPDF(const QString &path) {
 }
 
 void TFakeEngine::ExecuteDevToolsMethod(const QString &) {
-    QTimer::singleShot(0, this, [this] {
-        Q_EMIT DevToolsMethodResult(false, {{u"code"_s, -32000}, {u"message"_s, u"no view"_s}});
-    });
+    const QVariantMap answer = screenshotAnswer;
+    QTimer::singleShot(0, this,
+                       [this, answer] { Q_EMIT DevToolsMethodResult(answer.contains(u"data"_s), answer); });
 }
 
 void TFakeEngine::GetSource(TSourceCallback callback) {

@@ -32,6 +32,7 @@ public:
     int refuseCreateCount = 0;      // CreateBrowser answers false this many times first
     bool printFails = false;        // PdfPrintFinished(false)
     bool printNeverAnswers = false; // no PdfPrintFinished at all
+    QVariantMap screenshotAnswer;   // DevToolsMethodResult: success when it holds "data"
 
     // What the engine was asked.
     QStringList loads;

@@ -5,6 +5,7 @@
 #include "ui/tappform.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
     void refusedStartShowsErrorBox();
+    void visibleAreaScreenshots_data();
+    void visibleAreaScreenshots();
 };
 
 void TestAppFormRun::browserIsCreatedWhenShown() {
@@ -145,6 +148,51 @@ void TestAppFormRun::refusedStartShowsErrorBox() {
     QCOMPARE(shown, u"Unable to create directory"_s);
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
     QVERIFY(w.engine.loads.isEmpty());
+}
+
+void TestAppFormRun::visibleAreaScreenshots_data() {
+    QTest::addColumn<QVariantMap>("answer");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("panel2");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("PNG data, format JPEG: a .png all the same")
+        << QVariantMap{{u"data"_s, QString::fromLatin1(QByteArray("\x89PNG fake").toBase64())}}
+        << u" Completed"_s << QString() << QStringList{u"Same.png"_s, u"Same (2).png"_s};
+    QTest::newRow("engine error") << QVariantMap{{u"code"_s, -32000}, {u"message"_s, u"Can't"_s}}
+                                  << u" Stopped"_s
+                                  << u"Failed: FDevToolsMsgValue=DevTools Error (-32000) : 'Can''t'"_s
+                                  << QStringList();
+    QTest::newRow("engine error without message")
+        << QVariantMap{{u"code"_s, 1}} << u" Stopped"_s
+        << u"Failed: There was an error in the DevTools method"_s << QStringList();
+}
+
+void TestAppFormRun::visibleAreaScreenshots() {
+    QFETCH(QVariantMap, answer);
+    QFETCH(QString, end);
+    QFETCH(QString, panel2);
+    QFETCH(QStringList, files);
+    TWindow w;
+    w.form->show();
+    w.engine.screenshotAnswer = answer;
+    w.engine.titles = {{u"a"_s, u"Same"_s}, {u"b"_s, u"Same"_s}};
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({u"a"_s, u"b"_s});
+    w.form->SpinEdit1->setValue(1);
+    w.form->OutputFormatAyarla(u"JPEG"_s);
+    w.form->VisibleAreaOnly1->trigger();
+    w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_COMPARE(w.form->StatusPanel0->text(), end);
+    if (!panel2.isEmpty())
+        QCOMPARE(w.form->StatusPanel2->text(), panel2);
+    QStringList made = QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files);
+    made.sort();
+    files.sort();
+    QCOMPARE(made, files);
+    QVERIFY(w.engine.prints.isEmpty());
+    // The page is not scrolled for a screenshot.
+    QVERIFY(w.engine.scripts.isEmpty());
 }
 
 QTEST_MAIN(TestAppFormRun)

@@ -55,7 +55,7 @@ private Q_SLOTS:
     void capturesUnattended_data();
     void capturesUnattended();
     void invalidCommandLineKeepsTheWindowOpen();
-    void refusedRunExitsWithError();
+    void stoppedRunExitsWithError();
 };
 
 void TestCommandLine::parse_data() {
@@ -153,16 +153,16 @@ void TestCommandLine::invalidCommandLineKeepsTheWindowOpen() {
     QCOMPARE(process.exitCode(), 0);
 }
 
-void TestCommandLine::refusedRunExitsWithError() {
+void TestCommandLine::stoppedRunExitsWithError() {
     TInstall install;
-    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    // Without a display there is no picture of the visible area: the run stops, and says so.
+    QVERIFY(install.setUp("[Settings]\nDelay=1\nVisibleAreaOnly=ON\n"));
     QProcess process;
-    // "Screenshot of Visible Area Only" is refused at the start in this version.
-    QVERIFY(writeAll(install.dir.filePath(u"settings.ini"_s), "[Settings]\nDelay=1\nVisibleAreaOnly=ON\n"));
     install.start(process, {u"-input=page.html"_s, u"-output=out/shot.pdf"_s});
     QVERIFY(process.waitForFinished(60000));
-    QVERIFY(process.exitCode() != 0);
-    QVERIFY(process.readAllStandardError().contains("Screenshot of Visible Area Only"));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QDir(install.dir.filePath(u"out"_s)).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,37 @@
+#include "capture/screenshot.h"
+
+#include "capture/outputnaming.h"
+
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString DevToolsMsgValue(bool success, const QVariantMap &result) {
+    if (success) {
+        const QVariant data = result.value(u"data"_s);
+        return data.typeId() == QMetaType::QString ? data.toString() : QString();
+    }
+    const QVariant codeValue = result.value(u"code"_s);
+    const int code = codeValue.typeId() == QMetaType::Int || codeValue.typeId() == QMetaType::LongLong
+                         ? codeValue.toInt()
+                         : 0;
+    const QVariant message = result.value(u"message"_s);
+    if (message.typeId() != QMetaType::QString || message.toString().isEmpty())
+        return {};
+    QString quoted = message.toString();
+    quoted.replace(u"'"_s, u"''"_s);
+    return u"DevTools Error (%1) : '%2'"_s.arg(code).arg(quoted);
+}
+
+QString SaveScreenshot(const QString &base64, const QString &folder, const QString &baseName) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return u"Failed: There was an error decoding the data"_s;
+    const QString path = UniqueFileName(FitFileName(WithTrailingSeparator(folder), baseName, u".png"_s));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size() ||
+        !file.commit())
+        return u"Failed: There was an error saving the file"_s;
+    return {};
+}
