@@ -1,12 +1,15 @@
 #include "capture/imagewriters.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <gif_lib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,11 +22,11 @@ QByteArray encodeWithQt(const QImage &image, const char *qtFormat, int quality, 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormat);
-    if (quality >= 0) {
+    if (quality >= 0)
         writer.setQuality(quality);
-        writer.setProgressiveScanWrite(false);
-        writer.setOptimizedWrite(false);
-    }
+    // Baseline JPEG; for the other formats these options mean nothing.
+    writer.setProgressiveScanWrite(false);
+    writer.setOptimizedWrite(false);
     if (!writer.write(image)) {
         *error = writer.errorString();
         return {};
@@ -110,6 +113,30 @@ QByteArray encodeGif(const QImage &source, QString *error) {
     return ok ? bytes : QByteArray();
 }
 
+// Writes a temporary file beside the target and renames it over the target,
+// so that a failure never leaves half an image under the real name. Unlike
+// the settings file, page images are not flushed to the disk one by one: a
+// run writes hundreds of them and the flushes would cost more than the pages.
+QString replaceFile(const QString &path, const QByteArray &bytes) {
+    static QAtomicInt counter;
+    const QString temporary = u"%1.%2-%3.part"_s.arg(path)
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(counter.fetchAndAddRelaxed(1));
+    QFile file(temporary);
+    if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        return u"%1: %2"_s.arg(path, file.errorString());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!written ||
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = written ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
+        QFile::remove(temporary);
+        return u"%1: %2"_s.arg(path, why);
+    }
+    return {};
+}
+
 } // namespace
 
 QString ImageExtension(const QString &format) {
@@ -143,7 +170,9 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     if (format == u"JPEG"_s)
         bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, &error);
     else if (format == u"PNG"_s)
-        bytes = encodeWithQt(image, "png", -1, &error);
+        // Quality 80 is zlib's fastest level in Qt's PNG writer: pages of mostly
+        // flat colour shrink nearly as well as with the default, several times faster.
+        bytes = encodeWithQt(image, "png", 80, &error);
     else if (format == u"TIFF"_s)
         bytes = encodeWithQt(image, "tiff", -1, &error);
     else if (format == u"GIF"_s)
@@ -154,8 +183,5 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
         return u"%1 is not an image format"_s.arg(format);
     if (bytes.isEmpty())
         return error.isEmpty() ? u"the image could not be encoded"_s : error;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return u"%1: %2"_s.arg(path, file.errorString());
-    return {};
+    return replaceFile(path, bytes);
 }

@@ -4,8 +4,10 @@
 #include "capture/outputnaming.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,6 +64,22 @@ TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya,
     const QFileInfo root(outputroot);
     const QString prefix = outputroot.left(outputroot.size() - root.fileName().size());
     const int pages = FCtrl.pageCount();
+    // While one page is encoded and written on a worker, the next is drawn:
+    // at most two pages are in memory at a time.
+    QFuture<QString> pending;
+    auto finishPending = [&] {
+        if (!pending.isValid())
+            return true;
+        const QString written = pending.result();
+        pending = {};
+        if (written.isEmpty()) {
+            ++result.pagesWritten;
+            return true;
+        }
+        result.status = TRasterResult::PageFailed;
+        result.message = written;
+        return false;
+    };
     for (int i = 0; i < pages; ++i) {
         const QSizeF points = FCtrl.pagePointSize(i);
         const int width = int(points.width());
@@ -92,6 +110,10 @@ TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya,
         if (betweenPages)
             betweenPages();
     }
+    if (result.status == TRasterResult::Ok)
+        finishPending();
+    else if (pending.isValid())
+        pending.waitForFinished();
     FCtrl.close();
     return result;
 }

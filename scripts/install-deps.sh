@@ -17,6 +17,7 @@ fonts-dejavu-core
 iproute2
 util-linux
 imagemagick
+bc
 "
 
 missing=""
