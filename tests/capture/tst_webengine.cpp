@@ -1,6 +1,7 @@
 // The engine over real Qt WebEngine pages, from files and from a loopback
 // server, with PDFs read back through QtPdf.
 
+#include "capture/pagescripts.h"
 #include "capture/temppdf.h"
 #include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void intermediatePdfStaysLockedWhilePrinted();
     void scriptsAndSource();
     void closeWaitsForTheHost();
+    void pageScriptsClickAndScroll();
 
 private:
     QTemporaryDir FDir;
@@ -88,6 +90,14 @@ void TestWebEngine::initTestCase() {
     QVERIFY(FDir.isValid());
     QVERIFY(FServer.listen());
     FServer.setPage("/red.html", kRedPage);
+    FServer.setPage("/scripts.html",
+                    "<html><head><title>Scripts</title></head><body style='height:6000px'>"
+                    "<a href='#' onclick=\"document.title='wrong link'\">Read</a>"
+                    "<button onclick=\"document.title='clicked'\">Say \"hi\" \\o/</button>"
+                    "<div id='end' style='position:absolute;top:5900px'>end</div>"
+                    "<script>window.addEventListener('scroll', function() {"
+                    " if (window.innerHeight + window.scrollY >= document.body.scrollHeight)"
+                    " document.title = 'bottom reached'; });</script></body></html>");
     FServer.setPage("/utf8.html", "<html><head><meta charset=utf-8><title>\xC3\x9C"
                                   "ber 中文</title></head></html>");
     QVERIFY(writeAll(FDir.filePath(u"red.html"_s), kRedPage));
@@ -242,6 +252,20 @@ void TestWebEngine::closeWaitsForTheHost() {
     QTRY_COMPARE(beforeClose.count(), 1);
     QCOMPARE(beforeClose.first().at(0).toInt(), id);
     QCOMPARE(engine.BrowserId(), 0);
+}
+
+void TestWebEngine::pageScriptsClickAndScroll() {
+    TBrowser browser;
+    QCOMPARE(browser.load(FServer.url(u"/scripts.html"_s)), u"Scripts"_s);
+    browser.titles.clear();
+    // Quotes and a backslash in the search text are searched for as they are.
+    browser.engine.ExecuteJavaScript(AutoClickScript(u"Say \"hi\" \\o/"_s));
+    QTRY_VERIFY(!browser.titles.isEmpty());
+    QCOMPARE(browser.titles.last().at(0).toString(), u"clicked"_s);
+    browser.titles.clear();
+    browser.engine.ExecuteJavaScript(ScrollScript());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.titles.isEmpty(), 10000);
+    QCOMPARE(browser.titles.last().at(0).toString(), u"bottom reached"_s);
 }
 
 int main(int argc, char **argv) {
