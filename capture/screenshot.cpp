@@ -2,6 +2,7 @@
 
 #include "capture/outputnaming.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,10 +29,15 @@ QString SaveScreenshot(const QString &base64, const QString &folder, const QStri
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return u"Failed: There was an error decoding the data"_s;
-    const QString path = UniqueFileName(FitFileName(WithTrailingSeparator(folder), baseName, u".png"_s));
+    const QString path =
+        ReserveUniqueFileName(FitFileName(WithTrailingSeparator(folder), baseName, u".png"_s));
+    if (path.isEmpty())
+        return u"Failed: There was an error saving the file"_s;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size() ||
-        !file.commit())
+        !file.commit()) {
+        QFile::remove(path);
         return u"Failed: There was an error saving the file"_s;
+    }
     return {};
 }

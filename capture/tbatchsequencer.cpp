@@ -200,8 +200,11 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     const QDateTime now = QDateTime::currentDateTime();
     if (settings.format == u"PDF"_s) {
         const QString base = BaseName(settings.naming, PageTitle, now);
-        FPrintPath =
-            UniqueFileName(FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s));
+        const QString wanted = FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s);
+        FPrintPath = ReserveUniqueFileName(wanted);
+        // A folder where nothing can be created: the print itself fails and says so.
+        if (FPrintPath.isEmpty())
+            FPrintPath = UniqueFileName(wanted);
         FEngine->PrintToPDF(FPrintPath);
         return;
     }

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void parse();
     void capturesUnattended_data();
     void capturesUnattended();
+    void twoCapturesIntoOneFolder();
     void invalidCommandLineKeepsTheWindowOpen();
     void stoppedRunExitsWithError();
 };
@@ -137,6 +138,31 @@ void TestCommandLine::capturesUnattended() {
     QVERIFY(settings.contains("OutputFilename=Custom\n"));
     QVERIFY(settings.contains(
         QByteArray("DestinationDirectory:=" + install.dir.filePath(u"out"_s).toUtf8() + "\n")));
+}
+
+void TestCommandLine::twoCapturesIntoOneFolder() {
+    TInstall first;
+    TInstall second;
+    QVERIFY(first.setUp("[Settings]\nDelay=1\n"));
+    QVERIFY(second.setUp("[Settings]\nDelay=1\n"));
+    QTemporaryDir out;
+    const QStringList arguments{u"-input"_s, first.dir.filePath(u"page.html"_s), u"-output"_s,
+                                out.filePath(u"shot.pdf"_s)};
+    QProcess a;
+    QProcess b;
+    first.start(a, arguments);
+    second.start(b, arguments);
+    QVERIFY(a.waitForFinished(60000));
+    QVERIFY(b.waitForFinished(60000));
+    QCOMPARE(a.exitCode(), 0);
+    QCOMPARE(b.exitCode(), 0);
+    QStringList made = QDir(out.path()).entryList(QDir::Files);
+    made.sort();
+    QCOMPARE(made, (QStringList{u"shot (2).pdf"_s, u"shot.pdf"_s}));
+    for (const QString &name : made) {
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(out.filePath(name)), QPdfDocument::Error::None);
+    }
 }
 
 void TestCommandLine::invalidCommandLineKeepsTheWindowOpen() {
