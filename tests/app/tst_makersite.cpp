@@ -15,10 +15,12 @@ void TestMakerSite::onlineHelp_data() {
     QTest::addColumn<QString>("site");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("url");
-    QTest::newRow("one word") << QString() << u"Glintpage"_s << u"https://glintpage.example.com/help/glintpage/"_s;
-    QTest::newRow("two words") << QString() << u"Glint Page"_s << u"https://glintpage.example.com/help/glint-page/"_s;
-    QTest::newRow("site pointed elsewhere") << u"http://127.0.0.1:8080/"_s << u"Glintpage"_s
-                                            << u"http://127.0.0.1:8080/help/glintpage/"_s;
+    QTest::newRow("one word") << QString() << u"Glintpage"_s
+                              << u"https://glintpage.example.com/help/glintpage/"_s;
+    QTest::newRow("two words") << QString() << u"Glint Page"_s
+                               << u"https://glintpage.example.com/help/glint-page/"_s;
+    QTest::newRow("site pointed elsewhere")
+        << u"http://127.0.0.1:8080/"_s << u"Glintpage"_s << u"http://127.0.0.1:8080/help/glintpage/"_s;
 }
 
 void TestMakerSite::onlineHelp() {

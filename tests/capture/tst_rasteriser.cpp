@@ -3,6 +3,7 @@
 
 #include "capture/imagewriters.h"
 #include "capture/rasteriser.h"
+#include "testfiles.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -34,11 +35,6 @@ bool makePdf(const QString &path, const QList<QSizeF> &pages) {
         painter.fillRect(QRectF(QPointF(0, 0), pages[i] / 2), QColor(0, 0, 255));
     }
     return painter.end();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A one-page PDF with an exact, fractional media box, written by hand since

@@ -1,4 +1,5 @@
 #include "capture/temppdf.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -6,20 +7,6 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestTempPdf : public QObject {
     Q_OBJECT

@@ -3,8 +3,9 @@
 
 #include "capture/pagescripts.h"
 #include "capture/temppdf.h"
-#include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
+#include "enginetestmain.h"
+#include "testfiles.h"
 #include "tloopbackserver.h"
 
 #include <QApplication>
@@ -26,11 +27,6 @@ namespace {
 
 const QByteArray kRedPage = "<html><head><title>Red Page</title><style>html,body{background:#ff0000;margin:0}"
                             "</style></head><body><h1>Red</h1></body></html>";
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // One browser in a host widget, as the main window has it.
 struct TBrowser {
@@ -90,14 +86,13 @@ void TestWebEngine::initTestCase() {
     QVERIFY(FDir.isValid());
     QVERIFY(FServer.listen());
     FServer.setPage("/red.html", kRedPage);
-    FServer.setPage("/scripts.html",
-                    "<html><head><title>Scripts</title></head><body style='height:6000px'>"
-                    "<a href='#' onclick=\"document.title='wrong link'\">Read</a>"
-                    "<button onclick=\"document.title='clicked'\">Say \"hi\" \\o/</button>"
-                    "<div id='end' style='position:absolute;top:5900px'>end</div>"
-                    "<script>window.addEventListener('scroll', function() {"
-                    " if (window.innerHeight + window.scrollY >= document.body.scrollHeight)"
-                    " document.title = 'bottom reached'; });</script></body></html>");
+    FServer.setPage("/scripts.html", "<html><head><title>Scripts</title></head><body style='height:6000px'>"
+                                     "<a href='#' onclick=\"document.title='wrong link'\">Read</a>"
+                                     "<button onclick=\"document.title='clicked'\">Say \"hi\" \\o/</button>"
+                                     "<div id='end' style='position:absolute;top:5900px'>end</div>"
+                                     "<script>window.addEventListener('scroll', function() {"
+                                     " if (window.innerHeight + window.scrollY >= document.body.scrollHeight)"
+                                     " document.title = 'bottom reached'; });</script></body></html>");
     FServer.setPage("/utf8.html", "<html><head><meta charset=utf-8><title>\xC3\x9C"
                                   "ber 中文</title></head></html>");
     QVERIFY(writeAll(FDir.filePath(u"red.html"_s), kRedPage));
@@ -269,17 +264,6 @@ void TestWebEngine::pageScriptsClickAndScroll() {
 }
 
 int main(int argc, char **argv) {
-    TFolders folders;
-    QTemporaryDir engineFolder;
-    folders.exeFolder = engineFolder.path();
-    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s));
-    QString error;
-    if (!engineApp.StartMainProcess(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestWebEngine test;
-    return QTest::qExec(&test, argc, argv);
+    return RunEngineTest<TestWebEngine>(argc, argv);
 }
 #include "tst_webengine.moc"

@@ -1,5 +1,6 @@
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,11 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 const QByteArray kGerman = "\xEF\xBB\xBF"
                            "junk line\r\n"

@@ -2,6 +2,7 @@
 // driven through the real widgets with a fake engine.
 
 #include "app/settingsstore.h"
+#include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/tappform.h"
 #include "urllist/tformaddurl.h"
@@ -26,16 +27,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList entries(const QListWidget *list) {
     QStringList all;
@@ -68,35 +59,6 @@ QList<qint64> processesOf(const QString &program) {
     }
     return pids;
 }
-
-// Answers every message box that appears with the button of the given caption.
-class TBoxAnswer : public QObject {
-public:
-    TBoxAnswer(const QString &caption) {
-        FTimer.setInterval(20);
-        connect(&FTimer, &QTimer::timeout, this, [this, caption] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts.append(box->windowTitle() + u'|' + box->text());
-            for (QAbstractButton *b : box->buttons())
-                buttons.append(b->text());
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == caption) {
-                    b->click();
-                    return;
-                }
-            }
-            box->reject();
-        });
-        FTimer.start();
-    }
-    QStringList texts;
-    QStringList buttons;
-
-private:
-    QTimer FTimer;
-};
 
 struct TWindow {
     QTemporaryDir dir;

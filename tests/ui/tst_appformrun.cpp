@@ -1,6 +1,7 @@
 // The main window with a fake engine: the browser's creation, the close
 // handshake and a batch run driven through the real widgets.
 
+#include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/tappform.h"
 
@@ -134,18 +135,10 @@ void TestAppFormRun::refusedStartShowsErrorBox() {
     TWindow w;
     w.form->show();
     w.form->Edit1->clear();
-    QString shown;
-    QTimer watcher;
-    watcher.setInterval(20);
-    connect(&watcher, &QTimer::timeout, &watcher, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
-    watcher.start();
+    TBoxAnswer answer;
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(shown, u"Unable to create directory"_s);
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY(answer.texts.first().endsWith(u"|Unable to create directory"_s));
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
     QVERIFY(w.engine.loads.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/darkmode.h"
 #include "ui/tappform.h"
@@ -21,16 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A program folder with an optional settings file, and the window built over it.
 struct TStart {
@@ -279,20 +270,13 @@ void TestAppFormSettings::userChangesAreStoredAtOnce() {
 void TestAppFormSettings::failedWriteShowsErrorAndKeepsValue() {
     TStart start(settings("DestinationDirectory:=/srv/out\n"));
     QVERIFY(QDir(start.folders.exeFolder).removeRecursively());
-    // The error box is modal: a timer answers it from inside its own event loop.
-    QString shown;
-    QTimer watcher;
-    watcher.setInterval(20);
-    connect(&watcher, &QTimer::timeout, &watcher, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
-    watcher.start();
-    start.form->SpinEdit1->setValue(9);
-    watcher.stop();
-    QVERIFY2(shown.contains(start.settingsPath()), qPrintable(shown));
+    {
+        // The error box is modal: it is answered from inside its own event loop.
+        TBoxAnswer answer;
+        start.form->SpinEdit1->setValue(9);
+        QCOMPARE(answer.texts.size(), 1);
+        QVERIFY2(answer.texts.first().contains(start.settingsPath()), qPrintable(answer.texts.first()));
+    }
     QCOMPARE(start.form->SpinEdit1->value(), 9);
 
     QVERIFY(QDir().mkpath(start.folders.exeFolder));

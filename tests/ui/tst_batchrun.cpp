@@ -1,8 +1,9 @@
 // A batch run as a user makes it: the real window and the real engine, pages
 // from files and from a loopback server, PDFs read back through QtPdf.
 
-#include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
+#include "enginetestmain.h"
+#include "testfiles.h"
 #include "tloopbackserver.h"
 #include "ui/tappform.h"
 
@@ -23,11 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray page(const QByteArray &title) {
     return "<html><head><meta charset=utf-8><title>" + title +
@@ -118,17 +114,6 @@ void TestBatchRun::stopEndsTheRunEarly() {
 }
 
 int main(int argc, char **argv) {
-    TFolders folders;
-    QTemporaryDir engineFolder;
-    folders.exeFolder = engineFolder.path();
-    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s));
-    QString error;
-    if (!engineApp.StartMainProcess(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestBatchRun test;
-    return QTest::qExec(&test, argc, argv);
+    return RunEngineTest<TestBatchRun>(argc, argv);
 }
 #include "tst_batchrun.moc"

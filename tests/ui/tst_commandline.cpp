@@ -1,5 +1,6 @@
 // The command line: how it is read, and unattended captures by the real program.
 
+#include "testfiles.h"
 #include "ui/commandline.h"
 
 #include <QFile>
@@ -13,16 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A copy of the program in a folder of its own, with a home of its own.
 struct TInstall {

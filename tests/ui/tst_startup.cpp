@@ -1,5 +1,7 @@
 // Starts the real program as a user would and reads what it leaves behind.
 
+#include "testfiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,11 +48,6 @@ struct TInstall {
     }
 };
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool isLockedByRunningCopy(const QString &path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -95,8 +92,8 @@ void TestStartup::writableProgramFolderHoldsSettings() {
     QVERIFY(!QFile::exists(install.programFolder() + u"/chk.tmp"_s));
     QVERIFY(!QFile::exists(install.home() + u"/.config/QUILLAN"_s));
     // The engine keeps its log beside the executable too, at the informational level.
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(install.programFolder() + u"/debug.log"_s).contains(" INFO qt.webengine"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        readAll(install.programFolder() + u"/debug.log"_s).contains(" INFO qt.webengine"), 10000);
     QVERIFY2(stop(process), process.readAllStandardError().constData());
     QVERIFY(!isLockedByRunningCopy(install.runtime() + u"/QUILLAN_Glintpage"_s));
 }

@@ -1,4 +1,5 @@
 #include "app/apperror.h"
+#include "testfiles.h"
 #include "urllist/listfile.h"
 
 #include <QFile>
@@ -8,20 +9,6 @@
 #include <clocale>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestListFile : public QObject {
     Q_OBJECT
@@ -51,10 +38,13 @@ void TestListFile::reads_data() {
     QTest::newRow("UTF-16 BE with BOM")
         << QByteArray("\xFE\xFF\0a\0\n\0\xE4", 8) << QStringList{u"a"_s, u"ä"_s};
     // The half character at the end is dropped; the whole ones before it are read.
-    QTest::newRow("UTF-16 LE with an odd byte count") << QByteArray("\xFF\xFE" "a\0\n\0b", 7) << QStringList{u"a"_s};
+    QTest::newRow("UTF-16 LE with an odd byte count") << QByteArray("\xFF\xFE"
+                                                                    "a\0\n\0b",
+                                                                    7)
+                                                      << QStringList{u"a"_s};
     QTest::newRow("lone CR at the end") << QByteArray("a\r\nb\r") << QStringList{u"a"_s, u"b"_s};
-    QTest::newRow("binary junk is read, never refused") << QByteArray("\x00\x81\n\xFF", 4)
-                                                        << QStringList{QString(QChar(0)) + QChar(0x81), u"ÿ"_s};
+    QTest::newRow("binary junk is read, never refused")
+        << QByteArray("\x00\x81\n\xFF", 4) << QStringList{QString(QChar(0)) + QChar(0x81), u"ÿ"_s};
     QTest::newRow("entries are not trimmed") << QByteArray(" a \nb") << QStringList{u" a "_s, u"b"_s};
 }
 

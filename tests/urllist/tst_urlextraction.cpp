@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "urllist/tformaddurl.h"
 #include "urllist/urlextraction.h"
 
@@ -95,18 +96,9 @@ void TestUrlExtraction::addWindow() {
     QCOMPARE(window->Memo1->textCursor().selectedText().size(), window->Memo1->toPlainText().size());
     window->Memo1->setPlainText(text);
     window->CheckBox1->setChecked(autoDetect);
-    QString warning;
-    QTimer watcher;
-    watcher.setInterval(20);
-    connect(&watcher, &QTimer::timeout, &watcher, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            warning = box->windowTitle() + u'|' + box->text();
-            box->accept();
-        }
-    });
-    watcher.start();
+    TBoxAnswer answer;
     window->BitBtn1->click();
-    QCOMPARE(warning, warned ? u"[Auto-detect URLs]|[No URL found!]"_s : QString());
+    QCOMPARE(answer.texts, warned ? QStringList{u"[Auto-detect URLs]|[No URL found!]"_s} : QStringList());
     QCOMPARE(spy.count(), warned ? 0 : 1);
     if (!warned)
         QCOMPARE(spy.first().at(0).toStringList(), added);
