@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <gif_lib.h>
+#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +62,46 @@ QByteArray encodeBmp32(const QImage &source) {
         for (int x = 0; x < image.width(); ++x, out += 4)
             qToLittleEndian<quint32>(line[x] & 0x00FFFFFFu, out);
     }
+    return bytes;
+}
+
+void appendPngData(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<QByteArray *>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+    *static_cast<QString *>(png_get_error_ptr(png)) = QString::fromUtf8(message);
+    png_longjmp(png, 1);
+}
+
+// 8-bit RGB with zlib's fastest level and the "sub" filter only: rendered
+// pages are large areas of flat colour, which this keeps small at a fraction
+// of the time the default adaptive filtering takes.
+QByteArray encodePng(const QImage &source, QString *error) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, pngError, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *error = u"out of memory"_s;
+        return {};
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendPngData, nullptr);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 
@@ -170,9 +211,7 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     if (format == u"JPEG"_s)
         bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, &error);
     else if (format == u"PNG"_s)
-        // Quality 80 is zlib's fastest level in Qt's PNG writer: pages of mostly
-        // flat colour shrink nearly as well as with the default, several times faster.
-        bytes = encodeWithQt(image, "png", 80, &error);
+        bytes = encodePng(image, &error);
     else if (format == u"TIFF"_s)
         bytes = encodeWithQt(image, "tiff", -1, &error);
     else if (format == u"GIF"_s)

@@ -64,8 +64,9 @@ TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya,
     const QFileInfo root(outputroot);
     const QString prefix = outputroot.left(outputroot.size() - root.fileName().size());
     const int pages = FCtrl.pageCount();
-    // While one page is encoded and written on a worker, the next is drawn:
-    // at most two pages are in memory at a time.
+    // While one page is put on white, encoded and written on a worker, the
+    // next is drawn here: at most two pages are in memory at a time. Only the
+    // drawing, which QtPdf serialises anyway, stays on this thread.
     QFuture<QString> pending;
     auto finishPending = [&] {
         if (!pending.isValid())
@@ -92,20 +93,21 @@ TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya,
                                  .arg(points.height());
             break;
         }
-        const QString extension = ImageExtension(format());
+        const QString pageFormat = format();
+        const QString extension = ImageExtension(pageFormat);
         if (!extension.isEmpty()) {
-            const QImage image = onWhite(FCtrl.render(i, QSize(width, height)));
-            const QString number = u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0'));
-            const QString written =
-                image.isNull() ? u"page %1 could not be drawn"_s.arg(i + 1)
-                               : WritePageImage(image, format(),
-                                                FitFileName(prefix, root.fileName(), number + extension));
-            if (!written.isEmpty()) {
+            const QImage image = FCtrl.render(i, QSize(width, height));
+            if (!finishPending())
+                break;
+            if (image.isNull()) {
                 result.status = TRasterResult::PageFailed;
-                result.message = written;
+                result.message = u"page %1 of %2 could not be drawn"_s.arg(i + 1).arg(pdfdosya);
                 break;
             }
-            ++result.pagesWritten;
+            const QString path =
+                FitFileName(prefix, root.fileName(), u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0')) + extension);
+            pending = QtConcurrent::run(
+                [image, pageFormat, path] { return WritePageImage(onWhite(image), pageFormat, path); });
         }
         if (betweenPages)
             betweenPages();

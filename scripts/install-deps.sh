@@ -13,6 +13,7 @@ qt6-pdf-dev
 qt6-image-formats-plugins
 libqt6opengl6-dev
 libgif-dev
+libpng-dev
 fonts-dejavu-core
 iproute2
 util-linux
