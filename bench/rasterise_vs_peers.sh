@@ -4,6 +4,8 @@
 # pdftoppm, and prints the figures side by side; then the memory at 20 pages.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh mupdf-tools poppler-utils
+scripts/build.sh >/dev/null
 bench="${GLINTPAGE_BUILD_DIR:-build}/bench/bench_rasterise"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian 12 packages Glintpage needs to build, run and test.
+# Installs the Debian 12 packages Glintpage needs to build, run and test,
+# and any further packages named as arguments (the benchmarks' peers).
 # Safe to run again: it only calls apt when a package is missing.
 set -eu
 
@@ -22,7 +23,7 @@ bc
 "
 
 missing=""
-for p in $PACKAGES; do
+for p in $PACKAGES "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $p"
     fi
