@@ -249,6 +249,10 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
 }
 
 void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
+    // The window stays alive between pages, but no tick may count a long
+    // document against the save time-out and print over the PDF being read.
+    const bool ticking = TimerStart->isActive();
+    TimerStart->stop();
     const TRasterResult result = PDFResimKaydetPDFium(
         *FCtrl, TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
         [this] { return FHost->captureSettings().format; }, [this] { FHost->processPendingEvents(); });
@@ -268,6 +272,8 @@ void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
         failSave(u"Failed: "_s + result.message);
         break;
     }
+    if (ticking)
+        TimerStart->start();
 }
 
 void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
