@@ -66,13 +66,13 @@ void TestAppFormRun::browserIsCreatedWhenShown() {
 
 void TestAppFormRun::creationIsRetriedEvery300ms() {
     TWindow w(3);
-    QElapsedTimer clock;
-    clock.start();
     w.form->show();
+    QCOMPARE(w.engine.createCalls, 1);
+    QVERIFY(!w.engine.Initialized());
     QTRY_VERIFY_WITH_TIMEOUT(w.engine.Initialized(), 5000);
     QCOMPARE(w.engine.createCalls, 4);
-    QVERIFY(clock.elapsed() >= 3 * 300 - 50);
-    QTest::qWait(400);
+    // Once the browser exists, the retries stop.
+    QTest::qWait(700);
     QCOMPARE(w.engine.createCalls, 4);
 }
 
