@@ -115,7 +115,7 @@ private:
     bool FFilesMissing = false;
     // The PDF the page images are drawn from; reused for every entry.
     QPdfDocument *FCtrl;
-    // The file the outstanding print writes, and whether this run made it.
+    // The file the outstanding print writes.
     QString FPrintPath;
     TTempPdf FTempPdf;
 };

@@ -21,7 +21,6 @@
 #include "urllist/listfile.h"
 #include "urllist/tformaddurl.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -68,6 +67,18 @@ struct TDevToolsResultEvent : QEvent {
     explicit TDevToolsResultEvent(bool ok) : QEvent(QEvent::Type(DevToolsResultMessage)), success(ok) {}
     bool success;
 };
+
+// Two radio buttons in a container of their own, which makes them exclusive
+// of each other only; the first one is chosen.
+QWidget *exclusivePair(QWidget *parent, QRadioButton *first, QRadioButton *second) {
+    auto *pair = new QWidget(parent);
+    auto *layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    first->setChecked(true);
+    return pair;
+}
 
 QString onOff(bool on) {
     return on ? u"ON"_s : u"OFF"_s;
@@ -320,25 +331,14 @@ void TAppForm::buildSettingsPanel() {
     ComboBox1->addItems(OutputFormats());
     row(2, new QLabel(u"Output format:"_s, panel), {ComboBox1});
 
-    // Each pair of radio buttons sits in its own container, which makes the pair exclusive.
-    auto *orientation = new QWidget(panel);
-    auto *orientationLayout = new QHBoxLayout(orientation);
-    orientationLayout->setContentsMargins(0, 0, 0, 0);
-    RadioButtonPortrait = new QRadioButton(u"Portrait"_s, orientation);
-    RadioButtonLandscape = new QRadioButton(u"Landscape"_s, orientation);
-    orientationLayout->addWidget(RadioButtonPortrait);
-    orientationLayout->addWidget(RadioButtonLandscape);
-    RadioButtonPortrait->setChecked(true);
-    row(3, new QLabel(u"Orientation:"_s, panel), {orientation});
+    RadioButtonPortrait = new QRadioButton(u"Portrait"_s);
+    RadioButtonLandscape = new QRadioButton(u"Landscape"_s);
+    row(3, new QLabel(u"Orientation:"_s, panel),
+        {exclusivePair(panel, RadioButtonPortrait, RadioButtonLandscape)});
 
-    auto *naming = new QWidget(panel);
-    auto *namingLayout = new QHBoxLayout(naming);
-    namingLayout->setContentsMargins(0, 0, 0, 0);
-    RadioButtonTitle = new QRadioButton(u"Title"_s, naming);
-    RadioButtonCustom = new QRadioButton(u"Custom"_s, naming);
-    namingLayout->addWidget(RadioButtonTitle);
-    namingLayout->addWidget(RadioButtonCustom);
-    RadioButtonTitle->setChecked(true);
+    RadioButtonTitle = new QRadioButton(u"Title"_s);
+    RadioButtonCustom = new QRadioButton(u"Custom"_s);
+    QWidget *naming = exclusivePair(panel, RadioButtonTitle, RadioButtonCustom);
     EditFilename = new QLineEdit(u"Screenshot"_s, panel);
     CheckBoxDatetime = new QCheckBox(u"Include Datetime"_s, panel);
     EditFilename->setVisible(false);
