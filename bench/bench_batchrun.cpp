@@ -96,7 +96,8 @@ int main(int argc, char **argv) {
 
     if (mode == u"startup"_s) {
         bool loaded = false;
-        QObject::connect(&engine, &TBrowserEngine::LoadingStateChange, [&](bool loading) { loaded = !loading; });
+        QObject::connect(&engine, &TBrowserEngine::LoadingStateChange,
+                         [&](bool loading) { loaded = !loading; });
         if (!waitFor([&] { return engine.Initialized(); }, 60000))
             return 1;
         const qint64 created = sinceStart.elapsed();
@@ -115,10 +116,10 @@ int main(int argc, char **argv) {
         QFile page(path);
         if (!page.open(QIODevice::WriteOnly))
             return 1;
-        page.write(u"<html><head><title>Page %1</title></head><body><h1>Page %1</h1><p>%2</p></body></html>"_s
-                       .arg(i)
-                       .arg(QString(2000, u'x'))
-                       .toUtf8());
+        page.write(
+            u"<html><head><title>Page %1</title></head><body><h1>Page %1</h1><p>%2</p></body></html>"_s.arg(i)
+                .arg(QString(2000, u'x'))
+                .toUtf8());
         form.ListBox1->addItem(path);
     }
     form.SpinEdit1->setValue(delay);

@@ -39,10 +39,16 @@ int main(int argc, char **argv) {
     if (args.size() != 3)
         return 2;
     QPdfDocument document;
+    TRasteriser rasteriser(&document);
+    TRasterResult result;
+    QObject::connect(&rasteriser, &TRasteriser::finished, &app, [&result](const TRasterResult &r) {
+        result = r;
+        QCoreApplication::quit();
+    });
     QElapsedTimer clock;
     clock.start();
-    const TRasterResult result =
-        PDFResimKaydetPDFium(document, args[0], args[2] + u"/page"_s, [&] { return args[1]; });
+    rasteriser.start(args[0], args[2] + u"/page"_s, [&] { return args[1]; });
+    QGuiApplication::exec();
     const double seconds = clock.elapsed() / 1000.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -38,6 +38,8 @@ public:
     void ExecuteJavaScript(const QString &) override {}
     void SetPdfPrintOptions(bool, bool) override {}
     void PrintToPDF(const QString &) override {}
+    void AbandonPrint() override {}
+    void SetUnattended(bool) override {}
     void ExecuteDevToolsMethod(const QString &) override {}
     void GetSource(TSourceCallback) override {}
 };
@@ -68,7 +70,8 @@ int main(int argc, char **argv) {
         clock.start();
         form.ListeYukle(path);
         std::printf("load: 1,000,000 lines (%.1f MB) in %.2f s; %d entries; peak memory %.0f MiB\n",
-                    QFileInfo(path).size() / 1e6, clock.elapsed() / 1000.0, form.ListBox1->count(), peakMiB());
+                    QFileInfo(path).size() / 1e6, clock.elapsed() / 1000.0, form.ListBox1->count(),
+                    peakMiB());
     } else if (mode == u"paste"_s) {
         QString text;
         for (int i = 0; i < 100000; ++i)
@@ -81,7 +84,9 @@ int main(int argc, char **argv) {
     } else {
         QString text;
         for (int i = 0; text.size() < 10 * 1000 * 1000; ++i)
-            text += u"Some prose around https://www.example.com/a/%1?x=y and example.org/b, then more words.\n"_s.arg(i);
+            text +=
+                u"Some prose around https://www.example.com/a/%1?x=y and example.org/b, then more words.\n"_s
+                    .arg(i);
         clock.start();
         const QStringList found = UrlsToAdd(PrefixedLines(text), true);
         const double prose = clock.elapsed() / 1000.0;

@@ -1,30 +1,41 @@
 #include "capture/imagewriters.h"
 
+#include "app/partfile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QtEndian>
 
 #include <gif_lib.h>
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray encodeWithQt(const QImage &image, const char *qtFormat, int quality, QString *error) {
+// One pixel is one PDF point: every page states 72 dots per inch, so that it
+// prints at the size of the page it was drawn from.
+constexpr int kDotsPerMeter = 2835;
+// Qt's TIFF writer: 1 is LZW, lossless and many times smaller on a page.
+constexpr int kTiffLzw = 1;
+
+QByteArray encodeWithQt(const QImage &source, const char *qtFormat, int quality, int compression,
+                        QString *error) {
+    QImage image = source;
+    image.setDotsPerMeterX(kDotsPerMeter);
+    image.setDotsPerMeterY(kDotsPerMeter);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormat);
     if (quality >= 0)
         writer.setQuality(quality);
+    if (compression >= 0)
+        writer.setCompression(compression);
     // Baseline JPEG; for the other formats these options mean nothing.
     writer.setProgressiveScanWrite(false);
     writer.setOptimizedWrite(false);
@@ -53,8 +64,8 @@ QByteArray encodeBmp32(const QImage &source) {
     qToLittleEndian<quint16>(32, h + 28);
     qToLittleEndian<quint32>(0, h + 30); // BI_RGB
     qToLittleEndian<quint32>(pixelBytes, h + 34);
-    qToLittleEndian<qint32>(2835, h + 38); // 72 dpi
-    qToLittleEndian<qint32>(2835, h + 42);
+    qToLittleEndian<qint32>(kDotsPerMeter, h + 38);
+    qToLittleEndian<qint32>(kDotsPerMeter, h + 42);
     bytes.resize(54 + qsizetype(pixelBytes));
     char *out = bytes.data() + 54;
     for (int y = image.height() - 1; y >= 0; --y) {
@@ -95,6 +106,7 @@ QByteArray encodePng(const QImage &source, QString *error) {
     png_set_write_fn(png, &bytes, appendPngData, nullptr);
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, kDotsPerMeter, kDotsPerMeter, PNG_RESOLUTION_METER);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
@@ -154,28 +166,15 @@ QByteArray encodeGif(const QImage &source, QString *error) {
     return ok ? bytes : QByteArray();
 }
 
-// Writes a temporary file beside the target and renames it over the target,
-// so that a failure never leaves half an image under the real name. Unlike
-// the settings file, page images are not flushed to the disk one by one: a
-// run writes hundreds of them and the flushes would cost more than the pages.
+// Written under a part name and renamed over the target, so that a failure
+// never leaves half an image under the real name. Unlike the settings file,
+// page images are not flushed to the disk one by one: a run writes hundreds
+// of them and the flushes would cost more than the pages.
 QString replaceFile(const QString &path, const QByteArray &bytes) {
-    static QAtomicInt counter;
-    const QString temporary = u"%1.%2-%3.part"_s.arg(path)
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(counter.fetchAndAddRelaxed(1));
-    QFile file(temporary);
-    if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        return u"%1: %2"_s.arg(path, file.errorString());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const QString reason = file.errorString();
-    file.close();
-    if (!written ||
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = written ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
-        QFile::remove(temporary);
-        return u"%1: %2"_s.arg(path, why);
-    }
-    return {};
+    TPartFile file;
+    if (file.create(QFileInfo(path).absolutePath()) && file.write(bytes) && file.commitReplacing(path, false))
+        return {};
+    return u"%1: %2"_s.arg(path, file.error());
 }
 
 } // namespace
@@ -194,26 +193,40 @@ QString ImageExtension(const QString &format) {
     return {};
 }
 
-QString MissingImageWriter(const QString &format) {
+QString MissingImageWriter(const QString &format, const QList<QByteArray> &supported) {
     const QByteArray qtFormat = format == u"JPEG"_s   ? "jpeg"
                                 : format == u"PNG"_s  ? "png"
                                 : format == u"TIFF"_s ? "tiff"
                                                       : QByteArray();
-    if (qtFormat.isEmpty() || QImageWriter::supportedImageFormats().contains(qtFormat))
+    if (qtFormat.isEmpty() || supported.contains(qtFormat))
         return {};
     return u"The %1 image writer is missing; install the Debian package qt6-image-formats-plugins."_s.arg(
         format);
+}
+
+QString MissingImageWriter(const QString &format) {
+    static const QList<QByteArray> supported = QImageWriter::supportedImageFormats();
+    return MissingImageWriter(format, supported);
+}
+
+QStringList MissingImageWriters() {
+    QStringList missing;
+    for (const QString &format : {u"JPEG"_s, u"PNG"_s, u"TIFF"_s, u"GIF"_s, u"BMP"_s}) {
+        if (const QString text = MissingImageWriter(format); !text.isEmpty())
+            missing.append(text);
+    }
+    return missing;
 }
 
 QString WritePageImage(const QImage &image, const QString &format, const QString &path) {
     QString error;
     QByteArray bytes;
     if (format == u"JPEG"_s)
-        bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, &error);
+        bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, -1, &error);
     else if (format == u"PNG"_s)
         bytes = encodePng(image, &error);
     else if (format == u"TIFF"_s)
-        bytes = encodeWithQt(image, "tiff", -1, &error);
+        bytes = encodeWithQt(image, "tiff", -1, kTiffLzw, &error);
     else if (format == u"GIF"_s)
         bytes = encodeGif(image, &error);
     else if (format == u"BMP"_s)

@@ -1,6 +1,5 @@
 #include "capture/outputnaming.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,19 +67,6 @@ QString UniqueFileName(const QString &path) {
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = FitFileName(folder, stem, u" (%1)"_s.arg(n) + extension);
     return candidate;
-}
-
-QString ReserveUniqueFileName(const QString &path) {
-    // A name another copy takes between the check and the creation is passed over.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString candidate = UniqueFileName(path);
-        QFile file(candidate);
-        if (file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            return candidate;
-        if (file.error() != QFileDevice::OpenError || QFileInfo::exists(candidate) == false)
-            return {};
-    }
-    return {};
 }
 
 QString DateTimeText(const QDateTime &time) {

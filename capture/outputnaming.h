@@ -16,12 +16,6 @@ QString SanitizeFileName(const QString &text);
 // shortened, never the number or the extension.
 QString UniqueFileName(const QString &path);
 
-// As UniqueFileName, but the name is also taken: an empty file is created
-// there, so that a second copy of the program saving into the same folder at
-// the same moment cannot pick the same name. Empty when nothing can be
-// created in the folder.
-QString ReserveUniqueFileName(const QString &path);
-
 // folderPrefix + stem + suffix, with the stem shortened (by whole characters)
 // until the file name fits in 255 bytes of UTF-8. The prefix is the folder
 // with its trailing separator, or empty.

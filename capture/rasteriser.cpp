@@ -4,7 +4,6 @@
 #include "capture/outputnaming.h"
 
 #include <QFileInfo>
-#include <QFuture>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,73 +48,116 @@ QImage onWhite(const QImage &rendered) {
 
 } // namespace
 
-TRasterResult PDFResimKaydetPDFium(QPdfDocument &FCtrl, const QString &pdfdosya, const QString &outputroot,
-                                   const std::function<QString()> &format,
-                                   const std::function<void()> &betweenPages) {
-    TRasterResult result;
-    const QPdfDocument::Error error = FCtrl.load(pdfdosya);
-    if (error != QPdfDocument::Error::None || FCtrl.pageCount() < 1) {
-        result.status = TRasterResult::OpenFailed;
-        result.message =
-            error == QPdfDocument::Error::None ? u"The document has no pages."_s : loadError(error);
-        FCtrl.close();
-        return result;
-    }
+TRasteriser::TRasteriser(QPdfDocument *FCtrl, QObject *parent) : QObject(parent), FCtrl(FCtrl) {
+    connect(&FWriter, &QFutureWatcher<QString>::finished, this, &TRasteriser::pageWritten);
+}
+
+TRasteriser::~TRasteriser() {
+    FWriter.waitForFinished();
+}
+
+void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format) {
+    FResult = {};
+    FBusy = true;
+    FCancelled = false;
+    FDrawn = {};
+    FNextPage = 0;
+    FPdf = pdfdosya;
+    FFormat = std::move(format);
     const QFileInfo root(outputroot);
-    const QString prefix = outputroot.left(outputroot.size() - root.fileName().size());
-    const int pages = FCtrl.pageCount();
-    // While one page is put on white, encoded and written on a worker, the
-    // next is drawn here: at most two pages are in memory at a time. Only the
-    // drawing, which QtPdf serialises anyway, stays on this thread.
-    QFuture<QString> pending;
-    auto finishPending = [&] {
-        if (!pending.isValid())
-            return true;
-        const QString written = pending.result();
-        pending = {};
-        if (written.isEmpty()) {
-            ++result.pagesWritten;
-            return true;
-        }
-        result.status = TRasterResult::PageFailed;
-        result.message = written;
-        return false;
-    };
-    for (int i = 0; i < pages; ++i) {
-        const QSizeF points = FCtrl.pagePointSize(i);
-        const int width = int(points.width());
-        const int height = int(points.height());
-        if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels) {
-            result.status = TRasterResult::PageFailed;
-            result.message = u"page %1 of %2 cannot be drawn at %3 x %4 points"_s.arg(i + 1)
-                                 .arg(pdfdosya)
-                                 .arg(points.width())
-                                 .arg(points.height());
-            break;
-        }
-        const QString pageFormat = format();
-        const QString extension = ImageExtension(pageFormat);
-        if (!extension.isEmpty()) {
-            const QImage image = FCtrl.render(i, QSize(width, height));
-            if (!finishPending())
-                break;
-            if (image.isNull()) {
-                result.status = TRasterResult::PageFailed;
-                result.message = u"page %1 of %2 could not be drawn"_s.arg(i + 1).arg(pdfdosya);
-                break;
-            }
-            const QString path =
-                FitFileName(prefix, root.fileName(), u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0')) + extension);
-            pending = QtConcurrent::run(
-                [image, pageFormat, path] { return WritePageImage(onWhite(image), pageFormat, path); });
-        }
-        if (betweenPages)
-            betweenPages();
+    FStem = root.fileName();
+    FPrefix = outputroot.left(outputroot.size() - FStem.size());
+    const QPdfDocument::Error error = FCtrl->load(pdfdosya);
+    FPages = error == QPdfDocument::Error::None ? FCtrl->pageCount() : 0;
+    if (FPages < 1) {
+        FResult.status = TRasterResult::OpenFailed;
+        FResult.message =
+            error == QPdfDocument::Error::None ? u"The document has no pages."_s : loadError(error);
     }
-    if (result.status == TRasterResult::Ok)
-        finishPending();
-    else if (pending.isValid())
-        pending.waitForFinished();
-    FCtrl.close();
-    return result;
+    scheduleStep();
+}
+
+void TRasteriser::cancel() {
+    if (FBusy)
+        FCancelled = true;
+}
+
+void TRasteriser::scheduleStep() {
+    if (FStepQueued)
+        return;
+    FStepQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FStepQueued = false;
+            step();
+        },
+        Qt::QueuedConnection);
+}
+
+void TRasteriser::step() {
+    if (!FBusy)
+        return;
+    const bool stopping = FResult.status != TRasterResult::Ok || FCancelled;
+    if (!FWriting && !FDrawn.isNull() && !stopping) {
+        FWriting = true;
+        FWriter.setFuture(QtConcurrent::run([image = FDrawn, format = FDrawnFormat, path = FDrawnPath] {
+            return WritePageImage(onWhite(image), format, path);
+        }));
+        FDrawn = {};
+    }
+    if (stopping || (FNextPage >= FPages && FDrawn.isNull())) {
+        if (!FWriting)
+            finish();
+        return;
+    }
+    if (!FDrawn.isNull())
+        return; // drawn ahead; waits for the writer
+    const int i = FNextPage++;
+    const QSizeF points = FCtrl->pagePointSize(i);
+    const int width = int(points.width());
+    const int height = int(points.height());
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels) {
+        FResult.status = TRasterResult::PageFailed;
+        FResult.message = u"page %1 of %2 cannot be drawn at %3 x %4 points"_s.arg(i + 1)
+                              .arg(FPdf)
+                              .arg(points.width())
+                              .arg(points.height());
+        scheduleStep();
+        return;
+    }
+    const QString format = FFormat();
+    const QString extension = ImageExtension(format);
+    if (!extension.isEmpty()) {
+        FDrawn = FCtrl->render(i, QSize(width, height));
+        if (FDrawn.isNull()) {
+            FResult.status = TRasterResult::PageFailed;
+            FResult.message = u"page %1 of %2 could not be drawn"_s.arg(i + 1).arg(FPdf);
+        }
+        FDrawnFormat = format;
+        FDrawnPath = FitFileName(FPrefix, FStem, u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0')) + extension);
+    }
+    scheduleStep();
+}
+
+void TRasteriser::pageWritten() {
+    FWriting = false;
+    const QString error = FWriter.result();
+    if (error.isEmpty()) {
+        ++FResult.pagesWritten;
+    } else if (FResult.status == TRasterResult::Ok) {
+        FResult.status = TRasterResult::PageFailed;
+        FResult.message = error;
+    }
+    scheduleStep();
+}
+
+void TRasteriser::finish() {
+    FBusy = false;
+    const bool dropped = !FDrawn.isNull();
+    FDrawn = {};
+    if (FResult.status == TRasterResult::Ok && FCancelled && (FNextPage < FPages || dropped))
+        FResult.status = TRasterResult::Cancelled;
+    FCtrl->close();
+    Q_EMIT finished(FResult);
 }

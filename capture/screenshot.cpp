@@ -1,9 +1,7 @@
 #include "capture/screenshot.h"
 
+#include "app/partfile.h"
 #include "capture/outputnaming.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,15 +27,11 @@ QString SaveScreenshot(const QString &base64, const QString &folder, const QStri
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return u"Failed: There was an error decoding the data"_s;
-    const QString path =
-        ReserveUniqueFileName(FitFileName(WithTrailingSeparator(folder), baseName, u".png"_s));
-    if (path.isEmpty())
+    const QString wanted = FitFileName(WithTrailingSeparator(folder), baseName, u".png"_s);
+    TPartFile file;
+    QString placed;
+    if (!file.create(folder) || !file.write(decoded.decoded) ||
+        !file.commitNew([&wanted] { return UniqueFileName(wanted); }, &placed))
         return u"Failed: There was an error saving the file"_s;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != decoded.decoded.size() ||
-        !file.commit()) {
-        QFile::remove(path);
-        return u"Failed: There was an error saving the file"_s;
-    }
     return {};
 }

@@ -8,10 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPdfDocument>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,7 +35,7 @@ QString FormatCount(qint64 n) {
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
     : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)),
-      FCtrl(new QPdfDocument(this)) {
+      FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)) {
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
@@ -44,6 +44,7 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
     connect(engine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
     connect(engine, &TBrowserEngine::PdfPrintFinished, this, &TBatchSequencer::Chromium1PdfPrintFinished);
     connect(engine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
+    connect(FRasteriser, &TRasteriser::finished, this, &TBatchSequencer::rasterised);
 }
 
 QString TBatchSequencer::panelText(int panel) const {
@@ -56,7 +57,7 @@ void TBatchSequencer::setPanelText(int panel, const QString &text) {
 }
 
 bool TBatchSequencer::running() const {
-    return TimerStart->isActive() || FStartCaption != u"Start"_s;
+    return TimerStart->isActive() || FRasteriser->busy() || FStartCaption != u"Start"_s;
 }
 
 void TBatchSequencer::setStartButton(const QString &caption, int imageIndex, bool enabled) {
@@ -68,6 +69,8 @@ void TBatchSequencer::ButtonStartClick() {
     if (FStartCaption != u"Start"_s) {
         StopRequested = true;
         setStartButton(u"Stopping"_s, kImageStopping, false);
+        // A long document stops after the page being written.
+        FRasteriser->cancel();
         return;
     }
     StopRequested = false;
@@ -119,6 +122,10 @@ void TBatchSequencer::IslemiBitir(const QString &statustext) {
         FHost->exitApplication();
 }
 
+void TBatchSequencer::CloseRequested() {
+    FRasteriser->cancel();
+}
+
 void TBatchSequencer::TimerStartTimer() {
     TimerStart->stop();
     // The list may have been edited during the run: an entry that is gone ends it.
@@ -136,7 +143,6 @@ void TBatchSequencer::TimerStartTimer() {
         const QString processing = processingText(entry);
         if (FPanels[1] != processing) {
             setPanelText(1, processing);
-            FHost->processPendingEvents();
             PageSaved = false;
             DelayTicks = 0;
             FEngine->LoadURL(entry);
@@ -165,9 +171,13 @@ void TBatchSequencer::TimerStartTimer() {
                 FEngine->ExecuteJavaScript(ScrollScript());
             ++DelayTicks;
             TimerStart->start();
+        } else if (FPrintOutstanding) {
+            // Qt WebEngine takes no second print while one is outstanding,
+            // so the save is not issued again: the page is given up.
+            abandonPrint();
+            failSave(kPrintTimeout);
         } else {
             setPanelText(1, kSavingFile);
-            FHost->processPendingEvents();
             issueSave(settings);
         }
     }
@@ -200,11 +210,14 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     const QDateTime now = QDateTime::currentDateTime();
     if (settings.format == u"PDF"_s) {
         const QString base = BaseName(settings.naming, PageTitle, now);
-        const QString wanted = FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s);
-        FPrintPath = ReserveUniqueFileName(wanted);
-        // A folder where nothing can be created: the print itself fails and says so.
-        if (FPrintPath.isEmpty())
-            FPrintPath = UniqueFileName(wanted);
+        FPdfWanted = FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s);
+        if (!FPdfPart.create(settings.destination)) {
+            failSave(u"Failed: the page could not be saved as PDF to "_s + FPdfWanted + u": "_s +
+                     FPdfPart.error());
+            return;
+        }
+        FPrintPath = FPdfPart.path();
+        FPrintOutstanding = true;
         FEngine->PrintToPDF(FPrintPath);
         return;
     }
@@ -215,7 +228,15 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     }
     OutputBaseName = OutputBaseNameFor(settings.naming, PageTitle, CurrentIndex, now);
     FPrintPath = TempPdfPath;
+    FPrintOutstanding = true;
     FEngine->PrintToPDF(TempPdfPath);
+}
+
+void TBatchSequencer::abandonPrint() {
+    FEngine->AbandonPrint();
+    FPrintOutstanding = false;
+    FPdfPart.discard();
+    FTempPdf.release();
 }
 
 void TBatchSequencer::failSave(const QString &text) {
@@ -223,23 +244,44 @@ void TBatchSequencer::failSave(const QString &text) {
     StopRequested = true;
 }
 
-void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
+void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &error) {
+    if (!FPrintOutstanding)
+        return;
+    FPrintOutstanding = false;
+    const TCaptureSettings settings = FHost->captureSettings();
+    const bool toPdf = FPrintPath == FPdfPart.path();
     if (!resultOk) {
-        // A file the engine may have begun is not left behind as if it were good.
-        if (!FPrintPath.isEmpty() && FPrintPath != FTempPdf.path())
-            QFile::remove(FPrintPath);
+        // Nothing the engine may have begun is left behind as if it were good.
+        FPdfPart.discard();
         FTempPdf.release();
-        failSave(u"Failed: the page could not be saved as PDF to "_s + FPrintPath);
+        failSave(u"Failed: the page could not be saved as PDF to "_s + (toPdf ? FPdfWanted : FPrintPath) +
+                 (error.isEmpty() ? QString() : u": "_s + error));
         return;
     }
-    const TCaptureSettings settings = FHost->captureSettings();
+    if (toPdf) {
+        QString placed;
+        if (!FPdfPart.commitNew([this] { return UniqueFileName(FPdfWanted); }, &placed)) {
+            failSave(u"Failed: the page could not be saved as PDF to "_s + FPdfWanted + u": "_s +
+                     FPdfPart.error());
+            FPdfPart.discard();
+            return;
+        }
+        PageSaved = true;
+        return;
+    }
     if (settings.format == u"PDF"_s) {
+        // The format changed while the page printed: what was printed is not a "PDF" output.
+        FTempPdf.release();
         PageSaved = true;
         return;
     }
     if (settings.format == u"HTML"_s) {
-        // The intermediate PDF stays where it is; only the lock on it goes.
-        FTempPdf.release();
+        // "temp.pdf" stays where it is; a numbered variant, taken while
+        // another copy held "temp.pdf", goes, or they would pile up.
+        if (FTempPdf.path() == FHost->dataFolder() + u"temp.pdf"_s)
+            FTempPdf.release();
+        else
+            FTempPdf.remove();
         SaveHTMLToFile(CmdOutputPath.isEmpty() ? FitFileName(WithTrailingSeparator(settings.destination),
                                                              OutputBaseName, u".html"_s)
                                                : CmdOutputPath);
@@ -249,13 +291,15 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk) {
 }
 
 void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
-    // The window stays alive between pages, but no tick may count a long
-    // document against the save time-out and print over the PDF being read.
-    const bool ticking = TimerStart->isActive();
+    // No tick may count a long document against the save time-out and print
+    // over the PDF being read; the ticks go on when the pages are written.
+    FTicking = TimerStart->isActive();
     TimerStart->stop();
-    const TRasterResult result = PDFResimKaydetPDFium(
-        *FCtrl, TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
-        [this] { return FHost->captureSettings().format; }, [this] { FHost->processPendingEvents(); });
+    FRasteriser->start(TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
+                       [this] { return FHost->captureSettings().format; });
+}
+
+void TBatchSequencer::rasterised(const TRasterResult &result) {
     switch (result.status) {
     case TRasterResult::Ok:
         FTempPdf.remove();
@@ -270,9 +314,15 @@ void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
     case TRasterResult::PageFailed:
         // Retrying would fail the same way: the run stops and says why.
         failSave(u"Failed: "_s + result.message);
+        FTempPdf.release();
+        break;
+    case TRasterResult::Cancelled:
+        FTempPdf.remove();
+        FFilesMissing = true;
+        StopRequested = true;
         break;
     }
-    if (ticking)
+    if (FTicking || StopRequested)
         TimerStart->start();
 }
 
@@ -282,14 +332,13 @@ void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
     FEngine->GetSource([self, fileName](const QString &source) {
         if (!self)
             return;
-        QSaveFile file(fileName);
-        if (file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF") == 3 &&
-            file.write(source.toUtf8()) >= 0 && file.commit()) {
+        TPartFile file;
+        if (file.create(QFileInfo(fileName).absolutePath()) && file.write("\xEF\xBB\xBF" + source.toUtf8()) &&
+            file.commitReplacing(fileName, true)) {
             self->PageSaved = true;
             return;
         }
-        self->failSave(
-            u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, file.errorString()));
+        self->failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, file.error()));
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/partfile.h"
 #include "capture/outputnaming.h"
+#include "capture/rasteriser.h"
 #include "capture/temppdf.h"
 
 #include <QObject>
@@ -44,7 +46,6 @@ public:
     virtual void beep() = 0;
     virtual void setBusyCursor(bool busy) = 0;
     virtual void focusList() = 0;
-    virtual void processPendingEvents() = 0;
     virtual bool closing() const = 0;
     // File > Exit: closes the window, which ends the program.
     virtual void exitApplication() = 0;
@@ -63,6 +64,8 @@ public:
     static constexpr int kImageReady = 47;
     static constexpr int kImageStop = 52;
     static constexpr int kImageStopping = 53;
+    static inline const QString kPrintTimeout =
+        QStringLiteral("Failed: the page did not finish printing within 30 s");
 
     TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs = kTickMs,
                     QObject *parent = nullptr);
@@ -73,6 +76,8 @@ public:
     void IslemiBaslat();
     void IslemiBitir(const QString &statustext);
     void TimerStartTimer();
+    // The window is closing: a document being rasterised stops after its current page.
+    void CloseRequested();
 
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
@@ -98,11 +103,13 @@ public:
 private:
     void Chromium1LoadingStateChange(bool isLoading);
     void Chromium1LoadingProgressChange(double progress);
-    void Chromium1PdfPrintFinished(bool resultOk);
+    void Chromium1PdfPrintFinished(bool resultOk, const QString &error);
     void Chromium1RenderProcessGone(const QString &reason);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
     void rasterise(const TCaptureSettings &settings);
+    void rasterised(const TRasterResult &result);
+    void abandonPrint();
     void failSave(const QString &text);
     void setStartButton(const QString &caption, int imageIndex, bool enabled);
 
@@ -115,7 +122,14 @@ private:
     bool FFilesMissing = false;
     // The PDF the page images are drawn from; reused for every entry.
     QPdfDocument *FCtrl;
+    TRasteriser *FRasteriser;
     // The file the outstanding print writes.
     QString FPrintPath;
+    // A "PDF" output is printed into a part file and put under its name,
+    // wanted with " (n)" when taken, once complete.
+    TPartFile FPdfPart;
+    QString FPdfWanted;
     TTempPdf FTempPdf;
+    bool FPrintOutstanding = false;
+    bool FTicking = false;
 };

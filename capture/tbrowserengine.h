@@ -41,8 +41,19 @@ public:
     virtual void ExecuteJavaScript(const QString &script) = 0;
     // The options of the next PrintToPDF.
     virtual void SetPdfPrintOptions(bool landscape, bool printBackground) = 0;
-    // Prints the whole page to a PDF file; PdfPrintFinished follows.
+    // Prints the whole page to a PDF file, written through the path (an
+    // existing file is emptied first); PdfPrintFinished follows. One print at
+    // a time: a print asked for while one is outstanding fails.
     virtual void PrintToPDF(const QString &path) = 0;
+    // Gives up the outstanding print of a page that never finishes it: that
+    // page is set aside for the rest of the process (the engine cannot tear
+    // down a page with a print in flight) and a fresh page takes its place.
+    // No PdfPrintFinished follows for it.
+    virtual void AbandonPrint() = 0;
+    // Where nobody can answer (a command-line run, no display), the page's
+    // alert, confirm, prompt and leave-page questions are answered at once:
+    // OK, Cancel, Cancel and leave; JavaScriptDialogAnswered tells of each.
+    virtual void SetUnattended(bool unattended) = 0;
     // "Page.captureScreenshot": a PNG of the visible area, answered by
     // DevToolsMethodResult with "data" (base64) or "code" and "message".
     virtual void ExecuteDevToolsMethod(const QString &method) = 0;
@@ -58,8 +69,11 @@ Q_SIGNALS:
     void LoadingProgressChange(double progress);
     void TitleChange(const QString &title);
     void AddressChange(const QString &address);
-    void PdfPrintFinished(bool resultOk);
+    // error: what went wrong, empty on success.
+    void PdfPrintFinished(bool resultOk, const QString &error);
     void DevToolsMethodResult(bool success, const QVariantMap &result);
+    // A JavaScript dialog was answered without asking anyone; text says which and how.
+    void JavaScriptDialogAnswered(const QString &text);
     // The process that renders the page ended abnormally.
     void RenderProcessGone(const QString &reason);
 };

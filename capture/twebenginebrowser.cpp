@@ -1,11 +1,16 @@
 #include "capture/twebenginebrowser.h"
 
+#include "app/partfile.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -14,19 +19,90 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <sys/stat.h>
-
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+// The page with its JavaScript dialogs. Qt WebEngine asks for an answer
+// synchronously, so an interactive dialog runs its own modal loop, as Qt's
+// own dialogs do; a close that arrives meanwhile dismisses the dialog and
+// waits until that loop has returned before it tears the page down.
+class TWebEnginePage : public QWebEnginePage {
+public:
+    TWebEnginePage(QWebEngineProfile *profile, QObject *parent, std::function<bool()> unattended,
+                   std::function<void(const QString &)> answered, std::function<void()> dialogEnded)
+        : QWebEnginePage(profile, parent), FUnattended(std::move(unattended)), FAnswered(std::move(answered)),
+          FDialogEnded(std::move(dialogEnded)) {}
 
-// Chromium creates its PDF files readable by the owner only; a saved page is
-// a document like any other and gets the permissions the user's umask gives.
-void applyUmask(const QString &path) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-}
+    bool dialogOpen() const { return FDialogDepth > 0; }
+    void dismissDialogs() {
+        for (const QPointer<QDialog> &dialog : std::as_const(FDialogs)) {
+            if (dialog)
+                dialog->reject();
+        }
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &origin, const QString &msg) override {
+        if (answered(u"alert"_s, msg, u"OK"_s))
+            return;
+        QMessageBox box(QMessageBox::Information, title(u"Alert"_s, origin), msg, QMessageBox::Ok,
+                        QWebEngineView::forPage(this));
+        run(&box);
+    }
+    bool javaScriptConfirm(const QUrl &origin, const QString &msg) override {
+        // Qt WebEngine asks the leave-page question through this function too.
+        const bool leaving = msg == QCoreApplication::translate(
+                                        "QWebEnginePage", "Are you sure you want to leave this page? Changes "
+                                                          "that you made may not be saved.");
+        if (answered(leaving ? u"leave-page question"_s : u"confirm"_s, msg,
+                     leaving ? u"leave"_s : u"Cancel"_s))
+            return leaving;
+        QMessageBox box(QMessageBox::Question, title(u"Confirm"_s, origin), msg,
+                        QMessageBox::Ok | QMessageBox::Cancel, QWebEngineView::forPage(this));
+        return run(&box) == QMessageBox::Ok;
+    }
+    bool javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
+                          QString *result) override {
+        if (answered(u"prompt"_s, msg, u"Cancel"_s))
+            return false;
+        QInputDialog dialog(QWebEngineView::forPage(this));
+        dialog.setWindowTitle(title(u"Prompt"_s, origin));
+        dialog.setLabelText(msg);
+        dialog.setTextValue(defaultValue);
+        const bool ok = run(&dialog) == QDialog::Accepted;
+        if (ok)
+            *result = dialog.textValue();
+        return ok;
+    }
+
+private:
+    static QString title(const QString &kind, const QUrl &origin) {
+        return u"JavaScript %1 - %2"_s.arg(kind, origin.toDisplayString());
+    }
+    bool answered(const QString &kind, const QString &msg, const QString &answer) {
+        if (!FUnattended())
+            return false;
+        FAnswered(u"the page's %1 \"%2\" was answered with %3"_s.arg(kind, msg, answer));
+        return true;
+    }
+    int run(QDialog *dialog) {
+        ++FDialogDepth;
+        FDialogs.append(dialog);
+        const int result = dialog->exec();
+        FDialogs.removeAll(dialog);
+        --FDialogDepth;
+        if (FDialogDepth == 0)
+            FDialogEnded();
+        return result;
+    }
+
+    std::function<bool()> FUnattended;
+    std::function<void(const QString &)> FAnswered;
+    std::function<void()> FDialogEnded;
+    QList<QPointer<QDialog>> FDialogs;
+    int FDialogDepth = 0;
+};
+
+namespace {
 
 QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
     switch (status) {
@@ -44,14 +120,35 @@ QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, i
 
 } // namespace
 
-TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, QObject *parent) : TBrowserEngine(parent) {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    if (!cacheFolder.isEmpty())
-        profile->setCachePath(cacheFolder);
+TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, QObject *parent)
+    : TBrowserEngine(parent), FCloseGrace(new QTimer(this)) {
+    if (cacheFolder.isEmpty()) {
+        FProfile = new QWebEngineProfile(this);
+    } else {
+        // A named profile keeps its data on disk: logins, cookies and local
+        // storage outlive the session, as in any browser.
+        FProfile = new QWebEngineProfile(u"Glintpage"_s, this);
+        FProfile->setPersistentStoragePath(cacheFolder);
+        FProfile->setCachePath(cacheFolder);
+        FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
+    FCloseGrace->setSingleShot(true);
+    FCloseGrace->setInterval(kCloseGraceMs);
+    connect(FCloseGrace, &QTimer::timeout, this, [this] {
+        // The print will not come back: the page is set aside so the close can go on.
+        setAside();
+        closeNow();
+    });
 }
 
 TWebEngineBrowser::~TWebEngineBrowser() {
-    // The page must go before the profile that Qt WebEngine tears down at exit.
+    if (!FAbandoned.isEmpty()) {
+        // Set-aside pages must outlive everything they use, the profile
+        // included; the program ends without tearing them down.
+        FProfile->setParent(nullptr);
+        return;
+    }
+    // The page must go before its profile.
     delete FView;
 }
 
@@ -60,15 +157,28 @@ bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
         return true;
     if (!host)
         return false;
-    FView = new QWebEngineView(host);
-    FPage = new QWebEnginePage(QWebEngineProfile::defaultProfile(), FView);
-    FView->setPage(FPage);
+    FHost = host;
     if (!host->layout()) {
         auto *layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    host->layout()->addWidget(FView);
+    // Whichever goes first, the host or the view, the browser is gone.
+    connect(host, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+    attachView();
     FBrowserId = ++FLastBrowserId;
+    const int id = FBrowserId;
+    QMetaObject::invokeMethod(
+        this, [this, id] { Q_EMIT AfterCreated(id); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TWebEngineBrowser::attachView() {
+    FView = new QWebEngineView(FHost);
+    FPage = new TWebEnginePage(
+        FProfile, FView, [this] { return FUnattended; },
+        [this](const QString &text) { Q_EMIT JavaScriptDialogAnswered(text); }, [this] { dialogEnded(); });
+    FView->setPage(FPage);
+    FHost->layout()->addWidget(FView);
 
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         Q_EMIT LoadingStateChange(info.status() == QWebEngineLoadingInfo::LoadStartedStatus);
@@ -78,22 +188,25 @@ bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserEngine::TitleChange);
     connect(FPage, &QWebEnginePage::urlChanged, this,
             [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
-    connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &path, bool ok) {
-        if (ok)
-            applyUmask(path);
-        Q_EMIT PdfPrintFinished(ok);
-    });
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
                     Q_EMIT RenderProcessGone(terminationText(status, exitCode));
             });
     connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+}
 
-    const int id = FBrowserId;
-    QMetaObject::invokeMethod(
-        this, [this, id] { Q_EMIT AfterCreated(id); }, Qt::QueuedConnection);
-    return true;
+void TWebEngineBrowser::setAside() {
+    if (!FView)
+        return;
+    FPage->disconnect(this);
+    FView->disconnect(this);
+    FView->hide();
+    FView->setParent(nullptr);
+    FAbandoned.append(FView);
+    FView = nullptr;
+    FPage = nullptr;
+    FPrintPending = false;
 }
 
 bool TWebEngineBrowser::Initialized() const {
@@ -105,21 +218,62 @@ int TWebEngineBrowser::BrowserId() const {
 }
 
 void TWebEngineBrowser::CloseAllBrowsers() {
-    if (!FView || FClosing)
+    if (FBrowserId == 0 || FClosing)
         return;
     FClosing = true;
+    if (FPage && FPage->dialogOpen()) {
+        // The close goes on once the dialog's own loop has returned.
+        FCloseWaiting = true;
+        FPage->dismissDialogs();
+        return;
+    }
+    if (FPrintPending) {
+        FCloseWaiting = true;
+        FCloseGrace->start();
+        return;
+    }
+    closeNow();
+}
+
+void TWebEngineBrowser::dialogEnded() {
+    if (!FCloseWaiting)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FCloseWaiting || (FPage && FPage->dialogOpen()))
+                return;
+            if (FPrintPending)
+                FCloseGrace->start();
+            else
+                closeNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TWebEngineBrowser::closeNow() {
+    FCloseWaiting = false;
+    FCloseGrace->stop();
     TCloseBrowserAction action = TCloseBrowserAction::Close;
     Q_EMIT Close(FBrowserId, &action);
     // With Delay the owner destroys the host, and with it the view, later.
-    if (action == TCloseBrowserAction::Close)
-        FView->deleteLater();
+    if (action == TCloseBrowserAction::Close) {
+        if (FView)
+            FView->deleteLater();
+        else
+            browserDestroyed();
+    }
 }
 
 void TWebEngineBrowser::browserDestroyed() {
+    if (FBrowserId == 0)
+        return;
     const int id = FBrowserId;
     FPage = nullptr;
     FBrowserId = 0;
     FClosing = false;
+    FCloseWaiting = false;
+    FCloseGrace->stop();
     // Queued: the view is still being torn down while this runs.
     QMetaObject::invokeMethod(
         this, [this, id] { Q_EMIT BeforeClose(id); }, Qt::QueuedConnection);
@@ -147,11 +301,16 @@ void TWebEngineBrowser::SetPdfPrintOptions(bool landscape, bool printBackground)
 }
 
 void TWebEngineBrowser::PrintToPDF(const QString &path) {
-    if (!FPage) {
+    const auto fail = [this](const QString &error) {
         QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT PdfPrintFinished(false); }, Qt::QueuedConnection);
-        return;
-    }
+            this, [this, error] { Q_EMIT PdfPrintFinished(false, error); }, Qt::QueuedConnection);
+    };
+    if (!FPage)
+        return fail(u"there is no browser"_s);
+    if (FPrintPending)
+        return fail(u"another print is still outstanding"_s);
+    FPrintPending = true;
+    const int serial = ++FPrintSerial;
     FPage->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, FPrintBackground);
     // Qt WebEngine's own defaults: A4 without margins.
     const QPageLayout layout(QPageSize(QPageSize::A4),
@@ -159,14 +318,37 @@ void TWebEngineBrowser::PrintToPDF(const QString &path) {
     // Qt WebEngine hands changed settings to the page from a zero timer of
     // its own. A zero timer started after it fires after it, so the print sees
     // the background choice just made (a queued call would come too early).
-    auto *timer = new QTimer(FPage);
-    timer->setSingleShot(true);
-    timer->setInterval(0);
-    connect(timer, &QTimer::timeout, FPage, [page = FPage, timer, path, layout] {
-        timer->deleteLater();
-        page->printToPdf(path, layout);
+    QPointer<TWebEngineBrowser> self(this);
+    QTimer::singleShot(0, FPage, [self, page = FPage, path, layout, serial] {
+        page->printToPdf(
+            [self, path, serial](const QByteArray &pdf) {
+                if (self && self->FPrintPending && serial == self->FPrintSerial)
+                    self->printFinished(path, pdf);
+            },
+            layout);
     });
-    timer->start();
+}
+
+void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf) {
+    FPrintPending = false;
+    // The bytes are written here rather than by the engine, so that a full
+    // disk or a short write is seen and named.
+    const QString error =
+        pdf.isEmpty() ? u"the browser engine produced no PDF"_s : WriteFileInPlace(path, pdf);
+    Q_EMIT PdfPrintFinished(error.isEmpty(), error);
+    if (FCloseWaiting && !(FPage && FPage->dialogOpen()))
+        closeNow();
+}
+
+void TWebEngineBrowser::AbandonPrint() {
+    if (!FPrintPending || !FView)
+        return;
+    setAside();
+    attachView();
+}
+
+void TWebEngineBrowser::SetUnattended(bool unattended) {
+    FUnattended = unattended;
 }
 
 void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method) {
@@ -174,15 +356,16 @@ void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method) {
     bool success = false;
     if (method != u"Page.captureScreenshot"_s) {
         result = {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}};
-    } else if (!FView || !FView->isVisible() || QGuiApplication::platformName() == u"offscreen"_s) {
-        // Without a display the page is never painted: say so rather than hand back a blank picture.
+    } else if (!FView || !FView->isVisible()) {
         result = {{u"code"_s, -32000},
-                  {u"message"_s, u"Unable to capture screenshot: the page is not on a display"_s}};
+                  {u"message"_s, u"Unable to capture screenshot: the page is not shown"_s}};
     } else {
+        // The view paints into its own buffer, on a display or not.
+        const QImage picture = FView->grab().toImage();
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (FView->grab().save(&buffer, "PNG")) {
+        if (!picture.isNull() && !picture.size().isEmpty() && picture.save(&buffer, "PNG")) {
             result = {{u"data"_s, QString::fromLatin1(png.toBase64())}};
             success = true;
         } else {

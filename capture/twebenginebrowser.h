@@ -2,17 +2,27 @@
 
 #include "capture/tbrowserengine.h"
 
+#include <QList>
 #include <QPointer>
 
-class QWebEnginePage;
+class QTimer;
+class QWebEngineProfile;
 class QWebEngineView;
+class TWebEnginePage;
 
 // The engine over Qt WebEngine. The view lives inside the host widget given to
 // CreateBrowser, so destroying the host destroys the browser; that is how a
 // delayed close completes.
+//
+// Qt WebEngine stops the process when a page is torn down while a print to
+// PDF is in flight. A close therefore waits for an outstanding print, and a
+// page that never finishes its print is set aside, alive, until the process
+// ends; HasAbandonedPages() tells the program to end without tearing it down.
 class TWebEngineBrowser : public TBrowserEngine {
     Q_OBJECT
 public:
+    // The profile keeps its cache, cookies and storage in cacheFolder; an
+    // empty folder gives a profile that keeps nothing on disk.
     explicit TWebEngineBrowser(const QString &cacheFolder, QObject *parent = nullptr);
     ~TWebEngineBrowser() override;
 
@@ -24,17 +34,39 @@ public:
     void ExecuteJavaScript(const QString &script) override;
     void SetPdfPrintOptions(bool landscape, bool printBackground) override;
     void PrintToPDF(const QString &path) override;
+    void AbandonPrint() override;
+    void SetUnattended(bool unattended) override;
     void ExecuteDevToolsMethod(const QString &method) override;
     void GetSource(TSourceCallback callback) override;
 
-private:
-    void browserDestroyed();
+    bool HasAbandonedPages() const { return !FAbandoned.isEmpty(); }
+    QWebEngineProfile *profile() const { return FProfile; }
 
+    // How long a close waits for an outstanding print before it sets the page aside.
+    static constexpr int kCloseGraceMs = 5000;
+
+private:
+    void attachView();
+    void setAside();
+    void closeNow();
+    void browserDestroyed();
+    void printFinished(const QString &path, const QByteArray &pdf);
+    void dialogEnded();
+
+    QWebEngineProfile *FProfile = nullptr;
+    QPointer<QWidget> FHost;
     QPointer<QWebEngineView> FView;
-    QWebEnginePage *FPage = nullptr;
+    TWebEnginePage *FPage = nullptr;
+    // Views whose page could not be torn down; never deleted.
+    QList<QWebEngineView *> FAbandoned;
+    QTimer *FCloseGrace = nullptr;
     int FBrowserId = 0;
     int FLastBrowserId = 0;
+    int FPrintSerial = 0;
+    bool FPrintPending = false;
     bool FClosing = false;
+    bool FCloseWaiting = false;
     bool FLandscape = false;
     bool FPrintBackground = true;
+    bool FUnattended = false;
 };

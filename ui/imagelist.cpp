@@ -6,6 +6,9 @@
 
 namespace {
 
+// Not a slot of the image list: the program's own icon.
+constexpr int kApplicationIcon = 1000;
+
 // Paints one image in a 16 x 16 design grid, scaled to whatever size is asked.
 class TVectorIcon : public QIconEngine {
 public:
@@ -134,12 +137,43 @@ private:
             p->setPen(Qt::NoPen);
             p->setBrush(FIndex == ImageStop ? QColor(200, 40, 40) : QColor(150, 150, 150));
             QPolygonF octagon;
-            for (const auto &[x, y] : {std::pair{5.0, 1.0}, {11.0, 1.0}, {15.0, 5.0}, {15.0, 11.0}, {11.0, 15.0},
-                                       {5.0, 15.0}, {1.0, 11.0}, {1.0, 5.0}})
+            for (const auto &[x, y] : {std::pair{5.0, 1.0},
+                                       {11.0, 1.0},
+                                       {15.0, 5.0},
+                                       {15.0, 11.0},
+                                       {11.0, 15.0},
+                                       {5.0, 15.0},
+                                       {1.0, 11.0},
+                                       {1.0, 5.0}})
                 octagon << QPointF(x, y);
             p->drawPolygon(octagon);
             p->setBrush(Qt::white);
             p->drawRect(QRectF(5, 5, 6, 6));
+            break;
+        }
+        case kApplicationIcon: {
+            // A page with a folded corner and a spark: a page caught in a file.
+            p->setPen(QPen(QColor(30, 60, 110), 0.7));
+            p->setBrush(QColor(250, 252, 255));
+            p->drawPolygon(QPolygonF({{3, 1.5}, {10, 1.5}, {13, 4.5}, {13, 14.5}, {3, 14.5}}));
+            p->setBrush(QColor(200, 215, 235));
+            p->drawPolygon(QPolygonF({{10, 1.5}, {10, 4.5}, {13, 4.5}}));
+            p->setPen(QPen(QColor(120, 140, 170), 0.8, Qt::SolidLine, Qt::RoundCap));
+            for (const qreal y : {7.0, 9.0, 11.0})
+                p->drawLine(QPointF(5, y), QPointF(9.5, y));
+            QPainterPath spark;
+            spark.moveTo(11.5, 7.5);
+            spark.lineTo(12.4, 10.1);
+            spark.lineTo(15, 11);
+            spark.lineTo(12.4, 11.9);
+            spark.lineTo(11.5, 14.5);
+            spark.lineTo(10.6, 11.9);
+            spark.lineTo(8, 11);
+            spark.lineTo(10.6, 10.1);
+            spark.closeSubpath();
+            p->setPen(QPen(QColor(180, 110, 0), 0.5));
+            p->setBrush(QColor(255, 190, 30));
+            p->drawPath(spark);
             break;
         }
         default:
@@ -168,4 +202,8 @@ QIcon AppImage(int index) {
     default:
         return {};
     }
+}
+
+QIcon ApplicationIcon() {
+    return QIcon(new TVectorIcon(kApplicationIcon));
 }

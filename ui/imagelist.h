@@ -19,3 +19,6 @@ enum TImageIndex : int {
 // The image at an index, drawn as vector shapes so that it is sharp at any
 // screen density; an index without an image gives a null icon.
 QIcon AppImage(int index);
+
+// The program's own icon, for its windows and the task switcher.
+QIcon ApplicationIcon();

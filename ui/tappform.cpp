@@ -8,6 +8,7 @@
 #include "app/settingsstore.h"
 #include "app/textcodec.h"
 #include "app/versioninfo.h"
+#include "capture/imagewriters.h"
 #include "capture/outputformat.h"
 #include "capture/screenshot.h"
 #include "capture/tbrowserengine.h"
@@ -53,12 +54,19 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// The shipped page lives in this static library; its resources are only
+// linked in once something names them.
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 bool DarkTheme = false;
 QString LastBrowseFolder;
 
 namespace {
 
 const QString kSection = u"Settings"_s;
+const QString kInitializingBrowser = u"Initializing browser..."_s;
 // A page shipped inside the program, so that the first run works without a network.
 const QString kSampleEntry = u"qrc:/sample/welcome.html"_s;
 
@@ -88,6 +96,10 @@ QString onOff(bool on) {
 
 TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, QWidget *parent)
     : QMainWindow(parent), Chromium1(engine) {
+    initResources();
+    // Where nobody can see the window, nobody can answer a question either.
+    FHeadless = QGuiApplication::platformName() == u"offscreen"_s;
+    Chromium1->SetUnattended(FHeadless);
     buildMenus();
     buildMainArea();
     buildSettingsPanel();
@@ -112,6 +124,8 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     connect(engine, &TBrowserEngine::BeforeClose, this, &TAppForm::Chromium1BeforeClose);
     connect(engine, &TBrowserEngine::AddressChange, this, &TAppForm::AddToAddressHistory);
     connect(engine, &TBrowserEngine::DevToolsMethodResult, this, &TAppForm::Chromium1DevToolsMethodResult);
+    connect(engine, &TBrowserEngine::JavaScriptDialogAnswered, this,
+            [](const QString &text) { std::fprintf(stderr, "glintpage: %s\n", qPrintable(text)); });
     qApp->installEventFilter(this);
     FormCreate(folders);
 }
@@ -136,6 +150,8 @@ void TAppForm::FormCreate(const TFolders &folders) {
         applyDarkStyle();
     applyRemainingSettings(folders.desktop);
     LoadInterfaceLanguage(folders.exeFolder, UserDefaultUILanguage());
+    if (const QStringList missing = MissingImageWriters(); !missing.isEmpty())
+        showErrorBox(u"ERROR"_s, missing.join(u' '));
     FShutdownInhibitor = new TShutdownInhibitor(FShutdownReason, this);
     FHasShutdownReason = FShutdownInhibitor->registered();
     connect(FShutdownInhibitor, &TShutdownInhibitor::shutdownRequested, this, &QWidget::close);
@@ -194,10 +210,11 @@ void TAppForm::buildMainArea() {
         {QString(), {}},
         {u"Select All"_s, [this] { ListBox1->selectAll(); }},
     };
-    const QHash<QString, QStyle::StandardPixmap> popupIcons = {{u"Cut"_s, QStyle::SP_DialogDiscardButton},
-                                                               {u"Copy"_s, QStyle::SP_FileDialogContentsView},
-                                                               {u"Paste"_s, QStyle::SP_DialogApplyButton},
-                                                               {u"Delete"_s, QStyle::SP_TrashIcon}};
+    // The desktop's own edit icons.
+    const QHash<QString, QString> popupIcons = {{u"Cut"_s, u"edit-cut"_s},
+                                                {u"Copy"_s, u"edit-copy"_s},
+                                                {u"Paste"_s, u"edit-paste"_s},
+                                                {u"Delete"_s, u"edit-delete"_s}};
     for (const auto &[caption, action] : popup) {
         if (caption.isEmpty()) {
             PopupMenu1->addSeparator();
@@ -205,7 +222,7 @@ void TAppForm::buildMainArea() {
         }
         QAction *item = PopupMenu1->addAction(caption);
         if (popupIcons.contains(caption))
-            item->setIcon(style()->standardIcon(popupIcons.value(caption)));
+            item->setIcon(QIcon::fromTheme(popupIcons.value(caption)));
         connect(item, &QAction::triggered, this, [this, action = action] { RunGuarded(this, action); });
     }
     connect(ListBox1, &QListWidget::customContextMenuRequested, this,
@@ -520,7 +537,7 @@ void TAppForm::showEvent(QShowEvent *event) {
 }
 
 void TAppForm::FormShow() {
-    ShowStatusText(u"Initializing browser..."_s);
+    ShowStatusText(kInitializingBrowser);
     if (!Chromium1->CreateBrowser(CEFWindowParent1))
         Timer1->start();
 }
@@ -555,6 +572,8 @@ void TAppForm::customEvent(QEvent *event) {
     case MsgBrowserCreated:
         if (CEFWindowParent1 && CEFWindowParent1->layout())
             CEFWindowParent1->layout()->activate();
+        if (StatusPanel2->text() == kInitializingBrowser)
+            ShowStatusText(QString());
         break;
     case DevToolsResultMessage:
         DevToolsResult(static_cast<TDevToolsResultEvent *>(event)->success);
@@ -582,6 +601,8 @@ void TAppForm::closeEvent(QCloseEvent *event) {
     if (FClosing)
         return;
     FClosing = true;
+    // A long document stops after the page being written.
+    FSequencer->CloseRequested();
     if (FCanClose)
         return;
     hide();
@@ -632,6 +653,9 @@ void TAppForm::showErrorBox(const QString &title, const QString &text) {
 
 void TAppForm::showStatusText(const QString &text) {
     ShowStatusText(text);
+    // Nobody watches the status bar of an unattended run.
+    if (!FSequencer->CmdOutputPath.isEmpty() && !text.isEmpty())
+        std::fprintf(stderr, "glintpage: %s\n", qPrintable(text));
 }
 
 void TAppForm::showStartButton(const QString &caption, int imageIndex, bool enabled) {
@@ -656,10 +680,6 @@ void TAppForm::setBusyCursor(bool busy) {
 
 void TAppForm::focusList() {
     ListBox1->setFocus();
-}
-
-void TAppForm::processPendingEvents() {
-    QCoreApplication::processEvents();
 }
 
 bool TAppForm::closing() const {
@@ -799,13 +819,27 @@ bool TAppForm::eventFilter(QObject *watched, QEvent *event) {
     }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
-    if (watched == URLCbx->lineEdit() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    // The combo box has the focus and hands keys on to its line edit itself;
+    // either may be the one that sees the key first.
+    if ((watched == URLCbx || watched == URLCbx->lineEdit()) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         Chromium1->LoadURL(URLCbx->currentText());
         return true;
     }
-    if (watched == ListBox1 && key->key() == Qt::Key_Delete) {
-        DeleteEntries();
-        return true;
+    if (watched == ListBox1) {
+        // The list's own copy takes the current entry only; these keys do what the menu does.
+        const std::pair<QKeySequence::StandardKey, void (TAppForm::*)()> commands[] = {
+            {QKeySequence::Delete, &TAppForm::DeleteEntries},
+            {QKeySequence::Cut, &TAppForm::CutEntries},
+            {QKeySequence::Copy, &TAppForm::CopyEntries},
+            {QKeySequence::Paste, &TAppForm::PasteEntries},
+        };
+        for (const auto &[keys, command] : commands) {
+            if (key->matches(keys)) {
+                RunGuarded(this, [this, command = command] { (this->*command)(); });
+                return true;
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -845,8 +879,8 @@ void TAppForm::Help2Click() {
 }
 
 int TAppForm::exitCode() const {
-    if (FCommandLineRefused)
-        return 1;
+    if (FExitCode != 0)
+        return FExitCode;
     return !FSequencer->CmdOutputPath.isEmpty() &&
                    (FSequencer->lastEnd() != u"Completed"_s || FSequencer->filesMissing())
                ? 1
@@ -865,9 +899,14 @@ void TAppForm::TimerParamTimer() {
         beep();
         FSequencer->setPanelText(1, u"Invalid Command Line Arguments!"_s);
         std::fputs("glintpage: Invalid Command Line Arguments!\n", stderr);
-        QCoreApplication::processEvents();
+        // Without a display nobody can use the window that would stay open.
+        if (FHeadless) {
+            FExitCode = 2;
+            exitApplication();
+        }
         return;
     }
+    Chromium1->SetUnattended(true);
     FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
     ListBox1->clear();
     ListBox1->addItem(cmd.input);
@@ -884,7 +923,7 @@ void TAppForm::TimerParamTimer() {
     } catch (const TAppError &e) {
         // Nobody waits at an unattended run's screen: the reason goes to stderr and the program ends.
         std::fprintf(stderr, "glintpage: %s\n", qPrintable(e.message()));
-        FCommandLineRefused = true;
+        FExitCode = 1;
         exitApplication();
     }
 }

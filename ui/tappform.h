@@ -49,7 +49,8 @@ public:
 
     // The parameters the program was started with, examined once the browser exists.
     QStringList CommandLineParameters;
-    // 0, or 1 when a command-line run was refused or ended without all its files.
+    // 0; 1 when a command-line run was refused or ended without all its files;
+    // 2 when the command line was invalid and no window could be used instead.
     int exitCode() const;
 
     // The free-message panel of the status bar; nothing while closing.
@@ -70,7 +71,6 @@ public:
     void beep() override;
     void setBusyCursor(bool busy) override;
     void focusList() override;
-    void processPendingEvents() override;
     bool closing() const override;
     void exitApplication() override;
 
@@ -201,7 +201,9 @@ private:
     TShutdownInhibitor *FShutdownInhibitor = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *TimerParam = nullptr;
-    bool FCommandLineRefused = false;
+    // Set when a command line was refused: 1 for a refused run, 2 for an invalid command line.
+    int FExitCode = 0;
+    bool FHeadless = false;
     int FPendingMsgID = 0;
     QString FDevToolsMsgValue;
     QWidget *FMainArea = nullptr;

@@ -1,6 +1,7 @@
 #include "app/apperror.h"
 #include "capture/pagescripts.h"
 #include "capture/tbatchsequencer.h"
+#include "testfiles.h"
 #include "tfakeengine.h"
 
 #include <QDir>
@@ -50,7 +51,6 @@ public:
     void beep() override { ++beeps; }
     void setBusyCursor(bool b) override { busy = b; }
     void focusList() override {}
-    void processPendingEvents() override {}
     bool closing() const override { return false; }
     void exitApplication() override { ++exits; }
 };
@@ -70,6 +70,10 @@ struct TRun {
     }
     QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
     bool finished() const { return host.caption == u"Start"_s && !host.panels[0].isEmpty(); }
+    // The destination's files, hidden ones included, sorted.
+    QStringList files() const {
+        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 };
 
 } // namespace
@@ -87,7 +91,10 @@ private Q_SLOTS:
     void sameAddressTwiceLoadsTwice();
     void stopWhileLoading();
     void stopWhileSavingLastEntryCompletes();
-    void saveThatNeverAnswersIsRetried();
+    void printThatNeverAnswersIsGivenUp();
+    void htmlRunKeepsOnlyTempPdf_data();
+    void htmlRunKeepsOnlyTempPdf();
+    void stopDuringRasterisingStopsWithinOnePage();
     void failedPrintStopsTheRun();
     void rendererCrashStopsTheRun();
     void removedEntryEndsTheRun();
@@ -114,8 +121,12 @@ void TestBatchSequencer::oneEntryCompletes() {
     QVERIFY(run.host.panel0History.contains(u" Loading... 50%"_s));
     QCOMPARE(run.host.panel1History,
              (QStringList{u"Processing https://a.test/..."_s, u"Saving File..."_s, QString()}));
-    QCOMPARE(run.engine.prints, QStringList{run.out(u"Page A.pdf"_s)});
-    QVERIFY(QFile::exists(run.out(u"Page A.pdf"_s)));
+    // Printed into a hidden part file, then put under its name.
+    QCOMPARE(run.engine.prints.size(), 1);
+    QVERIFY2(run.engine.prints.first().startsWith(run.out(u".glintpage-"_s)),
+             qPrintable(run.engine.prints.first()));
+    QCOMPARE(run.files(), QStringList{u"Page A.pdf"_s});
+    QCOMPARE(readAll(run.out(u"Page A.pdf"_s)), QByteArray("%PDF-1.4 fake\n"));
 }
 
 void TestBatchSequencer::everyEntryGetsItsPdfNamedByTitle() {
@@ -128,8 +139,9 @@ void TestBatchSequencer::everyEntryGetsItsPdfNamedByTitle() {
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
     QCOMPARE(run.host.panels[0], u" Completed"_s);
-    QCOMPARE(run.engine.prints, (QStringList{run.out(u"Same Title (2).pdf"_s),
-                                             run.out(u"Same Title (3).pdf"_s), run.out(u"NoName.pdf"_s)}));
+    QCOMPARE(run.files(), (QStringList{u"NoName.pdf"_s, u"Same Title (2).pdf"_s, u"Same Title (3).pdf"_s,
+                                       u"Same Title.pdf"_s}));
+    QCOMPARE(readAll(run.out(u"Same Title.pdf"_s)), QByteArray());
     QVERIFY(run.host.panel0History.contains(u" Loaded (2 / 3)"_s));
 }
 
@@ -236,7 +248,7 @@ void TestBatchSequencer::stopWhileSavingLastEntryCompletes() {
     run.sequencer.ButtonStartClick();
     QCOMPARE(run.host.caption, u"Stopping"_s);
     // The save reports back before the next tick: the run completes.
-    Q_EMIT run.engine.PdfPrintFinished(true);
+    Q_EMIT run.engine.PdfPrintFinished(true, QString());
     QTRY_VERIFY(run.finished());
     QCOMPARE(run.host.panels[0], u" Completed"_s);
 
@@ -250,19 +262,59 @@ void TestBatchSequencer::stopWhileSavingLastEntryCompletes() {
     QCOMPARE(unanswered.host.panels[0], u" Stopped"_s);
 }
 
-void TestBatchSequencer::saveThatNeverAnswersIsRetried() {
-    TRun run({u"a"_s});
+void TestBatchSequencer::printThatNeverAnswersIsGivenUp() {
+    TRun run({u"a"_s, u"b"_s});
     run.engine.printNeverAnswers = true;
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.host.panel1History.contains(u"Saving Failed!"_s));
-    QCOMPARE(run.engine.prints.size(), 1);
     QCOMPARE(run.sequencer.SaveWaitTicks, TBatchSequencer::kSaveWaitLimit + 1);
-    // The next tick issues the same save again.
-    QTRY_COMPARE(run.engine.prints.size(), 2);
-    QCOMPARE(run.host.panels[1], u"Saving File..."_s);
-    run.engine.printNeverAnswers = false;
+    // The engine takes no second print while one is outstanding: the page is
+    // given up and the run stops, saying why.
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QCOMPARE(run.host.panels[2], TBatchSequencer::kPrintTimeout);
+    QCOMPARE(run.engine.prints.size(), 1);
+    QCOMPARE(run.engine.abandonedPrints, 1);
+    QCOMPARE(run.engine.loads, QStringList{u"a"_s});
+    // Nothing half-made is left in the destination.
+    QCOMPARE(run.files(), QStringList());
+}
+
+void TestBatchSequencer::htmlRunKeepsOnlyTempPdf_data() {
+    QTest::addColumn<bool>("heldByAnotherCopy");
+    QTest::newRow("temp.pdf free") << false;
+    QTest::newRow("temp.pdf held by another copy") << true;
+}
+
+void TestBatchSequencer::htmlRunKeepsOnlyTempPdf() {
+    QFETCH(bool, heldByAnotherCopy);
+    TRun run({u"a"_s});
+    run.host.settings.format = u"HTML"_s;
+    TTempPdf other;
+    if (heldByAnotherCopy)
+        QCOMPARE(other.acquire(run.host.folder), run.host.folder + u"temp.pdf"_s);
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.files(), QStringList{u"a.html"_s});
+    QCOMPARE(readAll(run.out(u"a.html"_s)), QByteArray("\xEF\xBB\xBF<html></html>"));
+    QCOMPARE(QDir(run.host.folder).entryList({u"temp*.pdf"_s}, QDir::Files), QStringList{u"temp.pdf"_s});
+}
+
+void TestBatchSequencer::stopDuringRasterisingStopsWithinOnePage() {
+    TRun run({u"a"_s});
+    run.host.settings.format = u"PNG"_s;
+    run.engine.pdfPages = 60;
+    run.sequencer.ButtonStartClick();
+    // The first page file shows that the document is being rasterised.
+    QTRY_VERIFY_WITH_TIMEOUT(run.files().contains(u"a-000001.png"_s), 30000);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    const QStringList files = run.files();
+    QVERIFY2(files.size() < 60, qPrintable(files.join(u", "_s)));
+    QCOMPARE(files.filter(u".part"_s), QStringList());
+    QVERIFY(!QFile::exists(run.host.folder + u"temp.pdf"_s));
 }
 
 void TestBatchSequencer::failedPrintStopsTheRun() {
@@ -294,7 +346,7 @@ void TestBatchSequencer::removedEntryEndsTheRun() {
     QTRY_COMPARE(run.engine.prints.size(), 1);
     run.host.entries = {u"a"_s};
     run.engine.printNeverAnswers = false;
-    Q_EMIT run.engine.PdfPrintFinished(true);
+    Q_EMIT run.engine.PdfPrintFinished(true, QString());
     QTRY_VERIFY(run.finished());
     // The save of the last remaining entry counts: the run completes.
     QCOMPARE(run.host.panels[0], u" Completed"_s);

@@ -24,7 +24,6 @@ private Q_SLOTS:
     void uniqueFileName();
     void longNamesFitLinuxLimit_data();
     void longNamesFitLinuxLimit();
-    void reservedNamesAreTaken();
     void baseNames_data();
     void baseNames();
 };
@@ -105,16 +104,6 @@ void TestOutputNaming::longNamesFitLinuxLimit() {
     }
     made.removeDuplicates();
     QCOMPARE(made.size(), copies);
-}
-
-void TestOutputNaming::reservedNamesAreTaken() {
-    QTemporaryDir dir;
-    const QString wanted = dir.filePath(u"Page.pdf"_s);
-    QCOMPARE(ReserveUniqueFileName(wanted), wanted);
-    QCOMPARE(ReserveUniqueFileName(wanted), dir.filePath(u"Page (2).pdf"_s));
-    QCOMPARE(ReserveUniqueFileName(wanted), dir.filePath(u"Page (3).pdf"_s));
-    QVERIFY(QFile::exists(dir.filePath(u"Page (2).pdf"_s)));
-    QVERIFY(ReserveUniqueFileName(dir.filePath(u"missing/Page.pdf"_s)).isEmpty());
 }
 
 void TestOutputNaming::baseNames_data() {

@@ -11,10 +11,15 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +64,25 @@ QByteArray fractionalPagePdf(const QByteArray &width, const QByteArray &height) 
     return pdf;
 }
 
+// Runs the rasteriser over the PDF to the end, as the batch run does.
+TRasterResult rasterise(const QString &pdf, const QString &outputroot, const QString &format,
+                        const std::function<void(TRasteriser &)> &afterStart = {}) {
+    QPdfDocument document;
+    TRasteriser rasteriser(&document);
+    QSignalSpy done(&rasteriser, &TRasteriser::finished);
+    rasteriser.start(pdf, outputroot, [format] { return format; });
+    if (afterStart)
+        afterStart(rasteriser);
+    if (done.isEmpty() && !done.wait(60000))
+        return {TRasterResult::PageFailed, u"<no end>"_s, 0};
+    return done.first().first().value<TRasterResult>();
+}
+
+// The files in a folder, hidden ones included.
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 class TestRasteriser : public QObject {
@@ -70,6 +94,8 @@ private Q_SLOTS:
     void unopenablePdfs_data();
     void unopenablePdfs();
     void unwritableDestinationStops();
+    void fileSizeLimitGivesTheSystemsReason();
+    void cancelStopsWithinOnePage();
 };
 
 void TestRasteriser::everyPageInEveryFormat_data() {
@@ -89,13 +115,9 @@ void TestRasteriser::everyPageInEveryFormat() {
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     QVERIFY(makePdf(pdf, {QSizeF(612, 792), QSizeF(612, 792), QSizeF(792, 612)}));
     QVERIFY(MissingImageWriter(format).isEmpty());
-    QPdfDocument document;
-    int between = 0;
-    const TRasterResult result = PDFResimKaydetPDFium(
-        document, pdf, dir.filePath(u"News"_s), [&] { return format; }, [&] { ++between; });
+    const TRasterResult result = rasterise(pdf, dir.filePath(u"News"_s), format);
     QCOMPARE(result.status, TRasterResult::Ok);
     QCOMPARE(result.pagesWritten, 3);
-    QCOMPARE(between, 3);
     const QString extension = ImageExtension(format);
     const QString identify = QStandardPaths::findExecutable(u"identify"_s);
     for (int page = 1; page <= 3; ++page) {
@@ -109,6 +131,11 @@ void TestRasteriser::everyPageInEveryFormat() {
         const QColor white = image.pixelColor(image.width() - 10, image.height() - 10);
         QVERIFY2(blue.blue() > 200 && blue.red() < 60, qPrintable(blue.name()));
         QVERIFY2(white.red() > 230 && white.green() > 230 && white.blue() > 230, qPrintable(white.name()));
+        // One pixel per point: 72 dots per inch in every format that can say so.
+        if (format != u"GIF"_s) {
+            QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 72);
+            QCOMPARE(qRound(image.dotsPerMeterY() * 0.0254), 72);
+        }
         if (format == u"BMP"_s) {
             QFile bmp(path);
             QVERIFY(bmp.open(QIODevice::ReadOnly));
@@ -121,18 +148,22 @@ void TestRasteriser::everyPageInEveryFormat() {
             QVERIFY(second.waitForFinished(30000));
             QCOMPARE(second.readAllStandardOutput(),
                      magick + (page == 3 ? QByteArray(" 792 612") : QByteArray(" 612 792")));
+            if (format == u"TIFF"_s) {
+                second.start(identify, {u"-format"_s, u"%C"_s, path});
+                QVERIFY(second.waitForFinished(30000));
+                QCOMPARE(second.readAllStandardOutput(), QByteArray("LZW"));
+            }
         }
     }
     QVERIFY(!QFile::exists(dir.filePath(u"News-000004"_s) + extension));
+    QCOMPARE(filesIn(dir.path()).size(), 4);
 }
 
 void TestRasteriser::pixelSizeIsTruncatedPoints() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"a4.pdf"_s);
     QVERIFY(writeAll(pdf, fractionalPagePdf("595.3", "841.9")));
-    QPdfDocument document;
-    QCOMPARE(PDFResimKaydetPDFium(document, pdf, dir.filePath(u"a"_s), [] { return u"PNG"_s; }).status,
-             TRasterResult::Ok);
+    QCOMPARE(rasterise(pdf, dir.filePath(u"a"_s), u"PNG"_s).status, TRasterResult::Ok);
     QCOMPARE(QImage(dir.filePath(u"a-000001.png"_s)).size(), QSize(595, 841));
 }
 
@@ -152,9 +183,7 @@ void TestRasteriser::unopenablePdfs() {
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     if (exists)
         QVERIFY(writeAll(pdf, content));
-    QPdfDocument document;
-    const TRasterResult result =
-        PDFResimKaydetPDFium(document, pdf, dir.filePath(u"x"_s), [] { return u"PNG"_s; });
+    const TRasterResult result = rasterise(pdf, dir.filePath(u"x"_s), u"PNG"_s);
     QCOMPARE(result.status, TRasterResult::OpenFailed);
     QVERIFY(!result.message.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), exists ? 1 : 0);
@@ -165,15 +194,57 @@ void TestRasteriser::unwritableDestinationStops() {
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     QVERIFY(makePdf(pdf, {QSizeF(100, 100), QSizeF(100, 100)}));
     QPdfDocument document;
-    const TRasterResult result =
-        PDFResimKaydetPDFium(document, pdf, dir.filePath(u"gone/x"_s), [] { return u"JPEG"_s; });
+    TRasteriser rasteriser(&document);
+    QSignalSpy done(&rasteriser, &TRasteriser::finished);
+    rasteriser.start(pdf, dir.filePath(u"gone/x"_s), [] { return u"JPEG"_s; });
+    QVERIFY(done.wait());
+    const auto result = done.takeFirst().first().value<TRasterResult>();
     QCOMPARE(result.status, TRasterResult::PageFailed);
     QCOMPARE(result.pagesWritten, 0);
     QVERIFY2(result.message.contains(u"gone"_s), qPrintable(result.message));
     // The PDF was let go: it can be replaced and opened again.
     QVERIFY(makePdf(pdf, {QSizeF(50, 50)}));
-    QCOMPARE(PDFResimKaydetPDFium(document, pdf, dir.filePath(u"y"_s), [] { return u"GIF"_s; }).status,
-             TRasterResult::Ok);
+    rasteriser.start(pdf, dir.filePath(u"y"_s), [] { return u"GIF"_s; });
+    QVERIFY(done.wait());
+    QCOMPARE(done.takeFirst().first().value<TRasterResult>().status, TRasterResult::Ok);
+}
+
+void TestRasteriser::fileSizeLimitGivesTheSystemsReason() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    QVERIFY(makePdf(pdf, {QSizeF(600, 800)}));
+    // A file-size limit makes the write stop part-way, as a full disk does,
+    // and the system names the reason.
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TRasterResult result = rasterise(pdf, dir.filePath(u"page"_s), u"BMP"_s);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(result.status, TRasterResult::PageFailed);
+    QVERIFY2(result.message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(result.message));
+    // Nothing is left: neither a short page nor its part file.
+    QCOMPARE(filesIn(dir.path()), QStringList{u"temp.pdf"_s});
+}
+
+void TestRasteriser::cancelStopsWithinOnePage() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    QVERIFY(makePdf(pdf, QList<QSizeF>(40, QSizeF(612, 792))));
+    const TRasterResult result = rasterise(pdf, dir.filePath(u"p"_s), u"PNG"_s, [](TRasteriser &r) {
+        // Cancelled once the first page has been drawn and handed to the writer.
+        QTimer::singleShot(0, &r, [&r] { r.cancel(); });
+    });
+    QCOMPARE(result.status, TRasterResult::Cancelled);
+    QVERIFY2(result.pagesWritten <= 2, qPrintable(QString::number(result.pagesWritten)));
+    QStringList files = filesIn(dir.path());
+    files.removeOne(u"temp.pdf"_s);
+    QCOMPARE(files.size(), result.pagesWritten);
+    for (const QString &name : files)
+        QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
 }
 
 QTEST_MAIN(TestRasteriser)

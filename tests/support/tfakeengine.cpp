@@ -1,6 +1,8 @@
 #include "tfakeengine.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTimer>
 #include <QWidget>
 
@@ -55,11 +57,24 @@ void TFakeEngine::PrintToPDF(const QString &path) {
     if (printNeverAnswers)
         return;
     bool ok = !printFails;
-    if (ok) {
+    if (ok && pdfPages > 0) {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int i = 0; i < pdfPages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.fillRect(QRect(10, 10, 100, 100), Qt::blue);
+        }
+        ok = painter.end();
+    } else if (ok) {
         QFile file(path);
         ok = file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 fake\n") > 0;
     }
-    QTimer::singleShot(0, this, [this, ok] { Q_EMIT PdfPrintFinished(ok); });
+    QTimer::singleShot(0, this, [this, ok] {
+        Q_EMIT PdfPrintFinished(ok, ok ? QString() : u"the fake engine was told to fail"_s);
+    });
 }
 
 void TFakeEngine::ExecuteDevToolsMethod(const QString &) {

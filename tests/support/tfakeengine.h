@@ -23,6 +23,8 @@ public:
     void ExecuteJavaScript(const QString &script) override { scripts.append(script); }
     void SetPdfPrintOptions(bool landscape, bool printBackground) override;
     void PrintToPDF(const QString &path) override;
+    void AbandonPrint() override { ++abandonedPrints; }
+    void SetUnattended(bool on) override { unattended = on; }
     void ExecuteDevToolsMethod(const QString &method) override;
     void GetSource(TSourceCallback callback) override;
 
@@ -32,6 +34,7 @@ public:
     int refuseCreateCount = 0;      // CreateBrowser answers false this many times first
     bool printFails = false;        // PdfPrintFinished(false)
     bool printNeverAnswers = false; // no PdfPrintFinished at all
+    int pdfPages = 0;               // a real PDF of this many pages instead of a token file
     QVariantMap screenshotAnswer;   // DevToolsMethodResult: success when it holds "data"
 
     // What the engine was asked.
@@ -41,6 +44,8 @@ public:
     QStringList scripts;
     int createCalls = 0;
     int closeAllCalls = 0;
+    int abandonedPrints = 0;
+    bool unattended = false;
 
 private:
     QPointer<QWidget> FView;
