@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 TFolders TFolders::fromSystem() {
@@ -15,4 +18,11 @@ TFolders TFolders::fromSystem() {
     folders.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     folders.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return folders;
+}
+
+void EnsureHomeFolder() {
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
+        qputenv("HOME", account->pw_dir);
 }

@@ -14,3 +14,7 @@ struct TFolders {
     // The folders of the running process and the logged-in user.
     static TFolders fromSystem();
 };
+
+// Sets HOME from the account's entry in the password database when it is
+// unset or empty, so that every per-user folder lies in the user's home.
+void EnsureHomeFolder();

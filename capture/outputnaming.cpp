@@ -40,7 +40,8 @@ QString SanitizeFileName(const QString &text) {
     }
     qsizetype begin = 0;
     qsizetype end = halved.size();
-    while (begin < end && halved[begin].unicode() <= 32)
+    // Leading dots go too: a name that starts with one is hidden on Linux.
+    while (begin < end && (halved[begin].unicode() <= 32 || halved[begin] == u'.'))
         ++begin;
     while (end > begin && halved[end - 1].unicode() <= 32)
         --end;

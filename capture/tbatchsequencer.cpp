@@ -126,6 +126,12 @@ void TBatchSequencer::CloseRequested() {
     FRasteriser->cancel();
 }
 
+void TBatchSequencer::DropUnfinishedOutput() {
+    FPrintOutstanding = false;
+    FPdfPart.discard();
+    FTempPdf.release();
+}
+
 void TBatchSequencer::TimerStartTimer() {
     TimerStart->stop();
     // The list may have been edited during the run: an entry that is gone ends it.

@@ -78,6 +78,9 @@ public:
     void TimerStartTimer();
     // The window is closing: a document being rasterised stops after its current page.
     void CloseRequested();
+    // The window has closed: an output still unfinished is removed, since the
+    // process may end without tearing anything down.
+    void DropUnfinishedOutput();
 
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);

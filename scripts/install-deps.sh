@@ -15,6 +15,8 @@ qt6-image-formats-plugins
 libqt6opengl6-dev
 libgif-dev
 libpng-dev
+libxcb1-dev
+pkg-config
 fonts-dejavu-core
 iproute2
 util-linux

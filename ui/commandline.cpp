@@ -1,5 +1,7 @@
 #include "ui/commandline.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 TCommandLine ParseCommandLine(const QStringList &parameters) {
@@ -7,6 +9,13 @@ TCommandLine ParseCommandLine(const QStringList &parameters) {
     result.present = !parameters.isEmpty();
     if (!result.present)
         return result;
+    // A switch given twice would leave the rest of the line in a value and
+    // write into folders named after it.
+    for (const QString &name : {u"-input"_s, u"-output"_s}) {
+        const auto isSwitch = [&name](const QString &p) { return p == name || p.startsWith(name + u'='); };
+        if (std::count_if(parameters.begin(), parameters.end(), isSwitch) > 1)
+            return result;
+    }
     QString joined = parameters.join(u' ');
     // Each name is followed by one separating character, "=" or a blank.
     const qsizetype output = joined.indexOf(u"-output"_s);

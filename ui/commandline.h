@@ -13,5 +13,7 @@ struct TCommandLine {
 
 // Reads "-input" and "-output", each followed by "=" or a blank and its value,
 // from the parameters joined by single blanks. The first "-output" ends the
-// input, so "-input" must come first; names match case-sensitively.
+// input, so "-input" must come first; names match case-sensitively. A
+// command line that gives either switch as a parameter more than once is
+// invalid.
 TCommandLine ParseCommandLine(const QStringList &parameters);

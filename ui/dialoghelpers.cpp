@@ -12,8 +12,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 QMessageBox::StandardButton CustomMessageDlg(QWidget *parent, const QString &text, QMessageBox::Icon kind,
-                                             QMessageBox::StandardButtons buttons, const QStringList &captions,
-                                             const QString &caption) {
+                                             QMessageBox::StandardButtons buttons,
+                                             const QStringList &captions, const QString &caption) {
     QMessageBox box(kind, caption, text, buttons, parent);
     if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No)) {
         box.setDefaultButton(QMessageBox::Yes);
@@ -21,7 +21,8 @@ QMessageBox::StandardButton CustomMessageDlg(QWidget *parent, const QString &tex
     }
     // The buttons in the order the standard set lists them, as the dialog makes them.
     qsizetype k = 0;
-    for (int flag = QMessageBox::FirstButton; flag <= QMessageBox::LastButton && k < captions.size(); flag <<= 1) {
+    for (int flag = QMessageBox::FirstButton; flag <= QMessageBox::LastButton && k < captions.size();
+         flag <<= 1) {
         if (QAbstractButton *b = box.button(QMessageBox::StandardButton(flag)))
             b->setText(captions[k++]);
     }
@@ -30,7 +31,8 @@ QMessageBox::StandardButton CustomMessageDlg(QWidget *parent, const QString &tex
 }
 
 bool ConfirmYesNo(QWidget *parent, const QString &text) {
-    return CustomMessageDlg(parent, TranslateText(text), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+    return CustomMessageDlg(parent, TranslateText(text), QMessageBox::Question,
+                            QMessageBox::Yes | QMessageBox::No,
                             {TranslateText(u"Yes"_s), TranslateText(u"No"_s)},
                             TranslateText(u"Confirmation"_s)) == QMessageBox::Yes;
 }

@@ -7,8 +7,8 @@
 // captioned in order from captions (later ones keep their standard text).
 // With Yes and No, Yes is the default and Escape answers No.
 QMessageBox::StandardButton CustomMessageDlg(QWidget *parent, const QString &text, QMessageBox::Icon kind,
-                                             QMessageBox::StandardButtons buttons, const QStringList &captions,
-                                             const QString &caption);
+                                             QMessageBox::StandardButtons buttons,
+                                             const QStringList &captions, const QString &caption);
 
 // The shared Yes/No confirmation, every text translated; true only on Yes.
 bool ConfirmYesNo(QWidget *parent, const QString &text);

@@ -6,6 +6,7 @@
 #include "app/versioninfo.h"
 #include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
+#include "ui/imagelist.h"
 #include "ui/signalbridge.h"
 #include "ui/tappform.h"
 
@@ -13,6 +14,8 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +28,19 @@ bool displayAvailable() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// An X display that is named but does not answer makes Qt abort with advice
+// to reinstall; a user is better served by being told which display failed.
+bool xDisplayUnreachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((!platform.isEmpty() && platform != "xcb") || qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return failed;
+}
+
 } // namespace
 
 int RunGlintpage(int argc, char **argv) {
@@ -35,6 +51,12 @@ int RunGlintpage(int argc, char **argv) {
             stderr);
         return 1;
     }
+    if (xDisplayUnreachable()) {
+        std::fprintf(stderr, "glintpage: the display \"%s\" cannot be opened.\n",
+                     qgetenv("DISPLAY").constData());
+        return 1;
+    }
+    EnsureHomeFolder();
     const TFolders folders = TFolders::fromSystem();
     TEXEVersionData identity;
     try {
@@ -54,8 +76,9 @@ int RunGlintpage(int argc, char **argv) {
     CreateInstanceLock(u"QUILLAN_Glintpage"_s);
 
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(u"Glintpage"_s);
-    QApplication::setApplicationDisplayName(u"Glintpage"_s);
+    QApplication::setWindowIcon(ApplicationIcon());
 
     try {
         TWebEngineBrowser engine(EngineApp.options().cacheFolder);
@@ -72,7 +95,14 @@ int RunGlintpage(int argc, char **argv) {
             QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
         });
         form.show();
-        return QApplication::exec();
+        const int code = QApplication::exec();
+        if (engine.HasAbandonedPages()) {
+            // Qt WebEngine cannot tear down a page whose print never ended;
+            // everything of ours is on disk, so the process ends here.
+            std::fflush(nullptr);
+            ::_exit(code);
+        }
+        return code;
     } catch (const TAppError &e) {
         std::fprintf(stderr, "glintpage: %s\n", e.what());
         return 1;

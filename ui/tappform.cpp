@@ -595,9 +595,11 @@ void TAppForm::closeEvent(QCloseEvent *event) {
         FCanClose = true;
     }
     event->setAccepted(FCanClose);
-    if (FCanClose)
+    if (FCanClose) {
+        FSequencer->DropUnfinishedOutput();
         // The window is hidden by now, so closing it does not end the event loop by itself.
         Q_EMIT FormClosed();
+    }
     if (FClosing)
         return;
     FClosing = true;

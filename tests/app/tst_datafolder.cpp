@@ -1,4 +1,5 @@
 #include "app/datafolder.h"
+#include "app/folders.h"
 #include "app/instancelock.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void readOnlyExecutableFolderSendsDataToUserFolder();
     void existingUserFolderIsReused();
     void instanceLockIsHeldShared();
+    void unsetHomeFallsBackToTheAccount_data();
+    void unsetHomeFallsBackToTheAccount();
 };
 
 void TestDataFolder::writableExecutableFolderHoldsTheData() {
@@ -83,6 +87,28 @@ void TestDataFolder::instanceLockIsHeldShared() {
     ::close(fd);
     // A second copy in the same process still gets its mark.
     QCOMPARE(CreateInstanceLock(u"QUILLAN_Glintpage"_s), path);
+}
+
+void TestDataFolder::unsetHomeFallsBackToTheAccount_data() {
+    QTest::addColumn<bool>("unset");
+    QTest::newRow("unset") << true;
+    QTest::newRow("empty") << false;
+}
+
+void TestDataFolder::unsetHomeFallsBackToTheAccount() {
+    QFETCH(bool, unset);
+    const QByteArray saved = qgetenv("HOME");
+    if (unset)
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", "");
+    EnsureHomeFolder();
+    const QString desktop = TFolders::fromSystem().desktop;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", saved);
+    const QString account = QFile::decodeName(::getpwuid(::getuid())->pw_dir);
+    QCOMPARE(QString::fromLocal8Bit(home), account);
+    QCOMPARE(desktop, QDir(account).filePath(u"Desktop"_s));
 }
 
 QTEST_APPLESS_MAIN(TestDataFolder)

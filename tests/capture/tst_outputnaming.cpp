@@ -41,6 +41,10 @@ void TestOutputNaming::sanitize_data() {
     QTest::newRow("control characters trimmed at the ends, kept inside")
         << u"\t\x01Title\x02 x\n"_s << u"Title\x02 x"_s;
     QTest::newRow("dots and non-Latin kept") << u"v1.2 — Über 中文"_s << u"v1.2 — Über 中文"_s;
+    // A leading dot would hide the file on Linux.
+    QTest::newRow("leading dot dropped") << u".NET tips"_s << u"NET tips"_s;
+    QTest::newRow("dots only") << u"..."_s << u"NoName"_s;
+    QTest::newRow("dots and blanks at the start") << u" . .. x."_s << u"x."_s;
     QTest::newRow("full-width characters above 255 kept") << u"a／b：c"_s << u"a／b：c"_s;
     QTest::newRow("250 characters cut to 200") << QString(250, u'x') << QString(200, u'x');
     QTest::newRow("cut keeps a trailing blank")

@@ -21,8 +21,10 @@ QString TLoopbackServer::url(const QString &path) const {
     return u"http://127.0.0.1:%1%2"_s.arg(FServer.serverPort()).arg(path);
 }
 
-void TLoopbackServer::setPage(const QByteArray &path, const QByteArray &html) {
+void TLoopbackServer::setPage(const QByteArray &path, const QByteArray &html,
+                              const QByteArray &extraHeaders) {
     FPages.insert(path, html);
+    FHeaders.insert(path, extraHeaders);
 }
 
 void TLoopbackServer::serve(QTcpSocket *socket) {
@@ -32,11 +34,15 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
         return;
     ++FRequests;
     const QByteArray path = request.split(' ').value(1);
+    for (const QByteArray &line : request.split('\n')) {
+        if (line.toLower().startsWith("cookie:"))
+            FCookies.insert(path, line.mid(7).trimmed());
+    }
     const auto page = FPages.constFind(path);
     const bool found = page != FPages.constEnd();
     const QByteArray body = found ? *page : QByteArray("<html><head><title>Not Found</title></head></html>");
     socket->write(
-        (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+        (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + FHeaders.value(path) +
         QByteArray("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: ") +
         QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->disconnectFromHost();

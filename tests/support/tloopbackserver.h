@@ -13,7 +13,10 @@ public:
 
     bool listen();
     QString url(const QString &path) const;
-    void setPage(const QByteArray &path, const QByteArray &html);
+    // extraHeaders: whole header lines, each ending in CR LF.
+    void setPage(const QByteArray &path, const QByteArray &html, const QByteArray &extraHeaders = {});
+    // The request's Cookie header as the browser sent it last, per path.
+    QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     int requestCount() const { return FRequests; }
 
 private:
@@ -21,5 +24,7 @@ private:
 
     QTcpServer FServer;
     QHash<QByteArray, QByteArray> FPages;
+    QHash<QByteArray, QByteArray> FHeaders;
+    QHash<QByteArray, QByteArray> FCookies;
     int FRequests = 0;
 };

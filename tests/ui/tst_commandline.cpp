@@ -1,11 +1,14 @@
 // The command line: how it is read, and unattended captures by the real program.
 
 #include "testfiles.h"
+#include "tloopbackserver.h"
 #include "ui/commandline.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,15 +29,39 @@ struct TInstall {
                         "<html><head><title>Capture Me</title></head>"
                         "<body style='background:#00ff00'><p>Hello</p></body></html>");
     }
-    void start(QProcess &process, const QStringList &arguments) const {
+    QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, dir.filePath(u"home"_s));
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        process.setProcessEnvironment(env);
+        return env;
+    }
+    void start(QProcess &process, const QStringList &arguments) const {
+        process.setProcessEnvironment(environment());
         process.setWorkingDirectory(dir.path());
         process.start(program(), arguments);
     }
+    // The destination's files, hidden ones included.
+    QStringList outFiles() const {
+        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 };
+
+// Waits for the program to end while this process's event loop runs, so
+// that a loopback server of the test can answer the program's browser.
+bool finished(QProcess &process, int ms = 60000) {
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    QSignalSpy ended(&process, &QProcess::finished);
+    return ended.wait(ms);
+}
+
+// The program ended by itself, not by a signal, with this exit code.
+#define QVERIFY_EXIT(process, code)                                                                          \
+    do {                                                                                                     \
+        const QByteArray why = (process).readAllStandardError();                                             \
+        QVERIFY2((process).exitStatus() == QProcess::NormalExit, why.constData());                           \
+        QVERIFY2((process).exitCode() == (code), why.constData());                                           \
+    } while (false)
 
 } // namespace
 
@@ -46,8 +73,15 @@ private Q_SLOTS:
     void capturesUnattended_data();
     void capturesUnattended();
     void twoCapturesIntoOneFolder();
-    void invalidCommandLineKeepsTheWindowOpen();
-    void stoppedRunExitsWithError();
+    void invalidCommandLineEndsAHeadlessRun_data();
+    void invalidCommandLineEndsAHeadlessRun();
+    void failureReachesStderr();
+    void visibleAreaIsCapturedHeadless();
+    void pageDialogsAreAnsweredHeadless();
+    void printThatNeverEndsNeverCrashes();
+    void fullDiskLeavesNoShortFile();
+    void loginsOutliveTheProgram();
+    void deadDisplayIsNamed();
 };
 
 void TestCommandLine::parse_data() {
@@ -78,6 +112,18 @@ void TestCommandLine::parse_data() {
         << QStringList{u"-input=https://x.test/?q=-output"_s, u"-output=/s/a.pdf"_s} << true
         << u"https://x.test/?q"_s << u"-output=/s/a.pdf"_s;
     QTest::newRow("no parameters") << QStringList() << false << QString() << QString();
+    QTest::newRow("output given twice")
+        << QStringList{u"-input=/p/a.html"_s, u"-output=/s/a.pdf"_s, u"-output=/s/b.pdf"_s} << false
+        << QString() << QString();
+    QTest::newRow("input repeated after the output")
+        << QStringList{u"-input"_s, u"/p/a.html"_s, u"-output"_s, u"/s/a.pdf"_s, u"-input"_s, u"/p/b.html"_s}
+        << false << QString() << QString();
+    QTest::newRow("input given twice")
+        << QStringList{u"-input=/p/a.html"_s, u"-input=/p/b.html"_s, u"-output=/s/a.pdf"_s} << false
+        << QString() << QString();
+    QTest::newRow("switch-like text inside a value is a value")
+        << QStringList{u"-input=/p/my-input.html"_s, u"-output=/s/my-output/a.pdf"_s} << true
+        << u"/p/my-input.html"_s << u"/s/my-output/a.pdf"_s;
 }
 
 void TestCommandLine::parse() {
@@ -113,9 +159,8 @@ void TestCommandLine::capturesUnattended() {
         a.replace(u"<dir>"_s, install.dir.path());
     QProcess process;
     install.start(process, arguments);
-    QVERIFY(process.waitForFinished(60000));
-    const QByteArray errors = process.readAllStandardError();
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
+    QVERIFY(finished(process));
+    QVERIFY_EXIT(process, 0);
     const QString path = install.dir.filePath(written);
     QVERIFY2(QFile::exists(path), qPrintable(QDir(install.dir.filePath(u"out"_s)).entryList().join(u", "_s)));
     if (path.endsWith(u".html"_s)) {
@@ -143,8 +188,8 @@ void TestCommandLine::twoCapturesIntoOneFolder() {
     QProcess b;
     first.start(a, arguments);
     second.start(b, arguments);
-    QVERIFY(a.waitForFinished(60000));
-    QVERIFY(b.waitForFinished(60000));
+    QVERIFY(finished(a));
+    QVERIFY(finished(b));
     QCOMPARE(a.exitCode(), 0);
     QCOMPARE(b.exitCode(), 0);
     QStringList made = QDir(out.path()).entryList(QDir::Files);
@@ -156,30 +201,172 @@ void TestCommandLine::twoCapturesIntoOneFolder() {
     }
 }
 
-void TestCommandLine::invalidCommandLineKeepsTheWindowOpen() {
+void TestCommandLine::invalidCommandLineEndsAHeadlessRun_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("output first") << QStringList{u"-output=x.pdf"_s, u"-input=page.html"_s};
+    QTest::newRow("output twice") << QStringList{u"-input=page.html"_s, u"-output=x.pdf"_s,
+                                                 u"-output=y.pdf"_s};
+}
+
+void TestCommandLine::invalidCommandLineEndsAHeadlessRun() {
+    QFETCH(QStringList, arguments);
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QProcess process;
-    install.start(process, {u"-output=x.pdf"_s, u"-input=page.html"_s});
-    QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (errors += process.readAllStandardError()).contains("Invalid Command Line Arguments!"), 30000);
-    QCOMPARE(process.state(), QProcess::Running);
-    ::kill(pid_t(process.processId()), SIGTERM);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
+    install.start(process, arguments);
+    // Nobody can use a window without a display: the program ends instead of waiting.
+    QVERIFY(finished(process, 30000));
+    QVERIFY(process.readAllStandardError().contains("glintpage: Invalid Command Line Arguments!\n"));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(!QFile::exists(install.dir.filePath(u"x.pdf"_s)));
 }
 
-void TestCommandLine::stoppedRunExitsWithError() {
+void TestCommandLine::failureReachesStderr() {
     TInstall install;
-    // Without a display there is no picture of the visible area: the run stops, and says so.
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QProcess process;
+    // The destination lies under a file: no folder can be made there.
+    install.start(process, {u"-input=page.html"_s, u"-output=page.html/shot.pdf"_s});
+    QVERIFY(finished(process));
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray expected = "glintpage: Failed: the page could not be saved as PDF to " +
+                                install.dir.filePath(u"page.html/shot.pdf"_s).toUtf8() +
+                                ": Not a directory\n";
+    QVERIFY2(errors.contains(expected), errors.constData());
+}
+
+void TestCommandLine::visibleAreaIsCapturedHeadless() {
+    TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\nVisibleAreaOnly=ON\n"));
     QProcess process;
     install.start(process, {u"-input=page.html"_s, u"-output=out/shot.pdf"_s});
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(finished(process));
+    QVERIFY_EXIT(process, 0);
+    QCOMPARE(install.outFiles(), QStringList{u"shot.png"_s});
+    // The page is painted green: the picture shows it, not a blank view.
+    const QImage picture(install.dir.filePath(u"out/shot.png"_s));
+    QVERIFY(picture.width() > 100 && picture.height() > 100);
+    QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() - 5), QColor(0, 255, 0));
+}
+
+void TestCommandLine::pageDialogsAreAnsweredHeadless() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"dialogs.html"_s),
+                     "<html><head><title>Dialogs</title></head><body><p id=r></p><script>"
+                     "alert('hello');"
+                     "document.getElementById('r').textContent = 'confirm=' + confirm('sure?') +"
+                     " ' prompt=' + prompt('name?', 'x');"
+                     "</script></body></html>"));
+    QProcess process;
+    install.start(process, {u"-input=dialogs.html"_s, u"-output=out/dialogs.html"_s});
+    QVERIFY(finished(process));
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(errors.contains("glintpage: the page's alert \"hello\" was answered with OK\n"),
+             errors.constData());
+    QVERIFY(errors.contains("glintpage: the page's confirm \"sure?\" was answered with Cancel\n"));
+    QVERIFY(errors.contains("glintpage: the page's prompt \"name?\" was answered with Cancel\n"));
+    QVERIFY(readAll(install.dir.filePath(u"out/dialogs.html"_s)).contains("confirm=false prompt=null"));
+}
+
+void TestCommandLine::printThatNeverEndsNeverCrashes() {
+    // A page whose script never yields once loaded: its print never ends.
+    const QByteArray hang = "<html><head><title>Hang</title></head><body><p>hang</p><script>"
+                            "window.addEventListener('load', function() {"
+                            " setTimeout(function() { for (;;) {} }, 200); });</script></body></html>";
+    TInstall terminated;
+    TInstall timedOut;
+    for (TInstall *install : {&terminated, &timedOut}) {
+        QVERIFY(install->setUp("[Settings]\nDelay=1\n"));
+        QVERIFY(writeAll(install->dir.filePath(u"hang.html"_s), hang));
+    }
+    const QStringList arguments{u"-input=hang.html"_s, u"-output=out/hang.pdf"_s};
+    QProcess a;
+    QProcess b;
+    terminated.start(a, arguments);
+    timedOut.start(b, arguments);
+    // SIGTERM once the print is under way (its part file is there).
+    QTRY_VERIFY_WITH_TIMEOUT(!terminated.outFiles().isEmpty(), 30000);
+    ::kill(pid_t(a.processId()), SIGTERM);
+    QVERIFY(finished(a));
+    QVERIFY_EXIT(a, 1);
+    QCOMPARE(terminated.outFiles(), QStringList());
+    // Left alone, the run gives the print up after 30 waiting ticks and ends.
+    QVERIFY(finished(b, 90000));
+    const QByteArray errors = b.readAllStandardError();
+    QVERIFY2(errors.contains("glintpage: Failed: the page did not finish printing within 30 s\n"),
+             errors.constData());
+    QCOMPARE(b.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(b.exitCode(), 1);
+    QCOMPARE(timedOut.outFiles(), QStringList());
+}
+
+void TestCommandLine::fullDiskLeavesNoShortFile() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"big.html"_s), "<html><head><title>Big</title></head><body>" +
+                                                              QByteArray(300000, 'x') + "</body></html>"));
+    QVERIFY(QDir().mkpath(install.dir.filePath(u"out"_s)));
+    // A 64 KiB file system over the destination, in a mount namespace of
+    // the program's own (an unprivileged user gets one with a user namespace).
+    QProcess process;
+    process.setProcessEnvironment(install.environment());
+    process.setWorkingDirectory(install.dir.path());
+    process.start(u"unshare"_s, {u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
+                                 u"mount -t tmpfs -o size=64k tmpfs out || exit 77; "
+                                 "\"$0\" -input=big.html -output=out/big.html; rc=$?; ls -A out; exit $rc"_s,
+                                 install.program()});
+    QVERIFY(finished(process));
+    if (process.exitCode() == 77)
+        QSKIP("no mount namespace can be made here");
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray expected = "glintpage: Failed: the HTML file could not be written to " +
+                                install.dir.filePath(u"out/big.html"_s).toUtf8() +
+                                ": No space left on device\n";
+    QVERIFY2(errors.contains(expected), errors.constData());
+    // Nothing is left in the destination: no short file, no part file.
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void TestCommandLine::loginsOutliveTheProgram() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/login", "<html><head><title>In</title></head><body>logged in</body></html>",
+                   "Set-Cookie: session=42; Path=/\r\n");
+    server.setPage("/account", "<html><head><title>Account</title></head><body>account</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    for (const char *path : {"/login", "/account"}) {
+        QProcess process;
+        install.start(process,
+                      {u"-input="_s + server.url(QString::fromLatin1(path)), u"-output=out/page.html"_s});
+        QVERIFY(finished(process));
+        QVERIFY_EXIT(process, 0);
+    }
+    // A session cookie from the first run is sent in the second.
+    QCOMPARE(server.lastCookie("/account"), QByteArray("session=42"));
+    QVERIFY(QFileInfo(install.dir.filePath(u"cache"_s)).isDir());
+}
+
+void TestCommandLine::deadDisplayIsNamed() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QProcess process;
+    QProcessEnvironment env = install.environment();
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"DISPLAY"_s, u":97"_s);
+    process.setProcessEnvironment(env);
+    process.start(install.program(), {});
+    QVERIFY(finished(process, 30000));
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("glintpage: the display \":97\" cannot be opened.\n"));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY(QDir(install.dir.filePath(u"out"_s)).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
