@@ -318,8 +318,13 @@ void TWebEngineBrowser::PrintToPDF(const QString &path) {
     // Qt WebEngine hands changed settings to the page from a zero timer of
     // its own. A zero timer started after it fires after it, so the print sees
     // the background choice just made (a queued call would come too early).
+    // (QTimer::singleShot with 0 ms is a queued call too, hence a timer object.)
+    auto *timer = new QTimer(FPage);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
     QPointer<TWebEngineBrowser> self(this);
-    QTimer::singleShot(0, FPage, [self, page = FPage, path, layout, serial] {
+    connect(timer, &QTimer::timeout, FPage, [self, page = FPage, timer, path, layout, serial] {
+        timer->deleteLater();
         page->printToPdf(
             [self, path, serial](const QByteArray &pdf) {
                 if (self && self->FPrintPending && serial == self->FPrintSerial)
@@ -327,6 +332,7 @@ void TWebEngineBrowser::PrintToPDF(const QString &path) {
             },
             layout);
     });
+    timer->start();
 }
 
 void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf) {

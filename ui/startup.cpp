@@ -6,7 +6,6 @@
 #include "app/versioninfo.h"
 #include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
-#include "ui/imagelist.h"
 #include "ui/signalbridge.h"
 #include "ui/tappform.h"
 
@@ -78,7 +77,6 @@ int RunGlintpage(int argc, char **argv) {
     QApplication app(argc, argv);
     // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(u"Glintpage"_s);
-    QApplication::setWindowIcon(ApplicationIcon());
 
     try {
         TWebEngineBrowser engine(EngineApp.options().cacheFolder);

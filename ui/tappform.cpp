@@ -141,6 +141,8 @@ void TAppForm::FormCreate(const TFolders &folders) {
     FExeFile = folders.exeFile;
     SetAppIdentity(ReadEXEVersionData(folders.exeFile), GetFileVersionMS(folders.exeFile));
     setWindowTitle(AppTitle);
+    QApplication::setWindowIcon(ApplicationIcon());
+    setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
     DataFolder = SettleDataFolder(folders.exeFolder, folders.appDataRoot, AppCompanyName, AppProductName);
     SettingsIni = OpenSettingsStore(DataFolder + u"settings.ini"_s);

@@ -9,6 +9,7 @@
 #include "tloopbackserver.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void scriptsAndSource();
     void closeWaitsForTheHost();
     void pageScriptsClickAndScroll();
+    void closeWaitsForAnOutstandingPrint();
+    void closeWithADialogOpenIsClean();
 
 private:
     QTemporaryDir FDir;
@@ -96,6 +99,8 @@ void TestWebEngine::initTestCase() {
     FServer.setPage("/utf8.html", "<html><head><meta charset=utf-8><title>\xC3\x9C"
                                   "ber 中文</title></head></html>");
     QVERIFY(writeAll(FDir.filePath(u"red.html"_s), kRedPage));
+    FServer.setPage("/alert.html", "<html><head><title>Alert</title></head><body>"
+                                   "<script>alert('are you there?');</script></body></html>");
 }
 
 void TestWebEngine::loadsEveryKindOfAddress_data() {
@@ -246,6 +251,70 @@ void TestWebEngine::closeWaitsForTheHost() {
     delete host;
     QTRY_COMPARE(beforeClose.count(), 1);
     QCOMPARE(beforeClose.first().at(0).toInt(), id);
+    QCOMPARE(engine.BrowserId(), 0);
+}
+
+// The close as the main window makes it: it delays, then destroys the host.
+void closeLikeTheWindow(TWebEngineBrowser &engine, QWidget *host) {
+    QObject::connect(
+        &engine, &TBrowserEngine::Close, host,
+        [host](int, TCloseBrowserAction *action) {
+            *action = TCloseBrowserAction::Delay;
+            host->deleteLater();
+        },
+        Qt::DirectConnection);
+    engine.CloseAllBrowsers();
+}
+
+void TestWebEngine::closeWaitsForAnOutstandingPrint() {
+    auto *host = new QWidget;
+    host->resize(800, 600);
+    host->show();
+    TWebEngineBrowser engine{QString()};
+    QSignalSpy loads(&engine, &TBrowserEngine::LoadingStateChange);
+    QSignalSpy prints(&engine, &TBrowserEngine::PdfPrintFinished);
+    QSignalSpy beforeClose(&engine, &TBrowserEngine::BeforeClose);
+    QVERIFY(engine.CreateBrowser(host));
+    engine.LoadURL(FServer.url(u"/red.html"_s));
+    QVERIFY(QTest::qWaitFor([&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }, 30000));
+    // Qt WebEngine stops the process when a page goes while its print is in
+    // flight: the close waits for the print, then completes.
+    engine.PrintToPDF(FDir.filePath(u"at-close.pdf"_s));
+    closeLikeTheWindow(engine, host);
+    QVERIFY(beforeClose.wait(30000));
+    QCOMPARE(prints.count(), 1);
+    QVERIFY(prints.first().at(0).toBool());
+    QVERIFY(!engine.HasAbandonedPages());
+    QCOMPARE(engine.BrowserId(), 0);
+}
+
+void TestWebEngine::closeWithADialogOpenIsClean() {
+    auto *host = new QWidget;
+    host->resize(800, 600);
+    host->show();
+    TWebEngineBrowser engine{QString()};
+    QSignalSpy beforeClose(&engine, &TBrowserEngine::BeforeClose);
+    QSignalSpy answered(&engine, &TBrowserEngine::JavaScriptDialogAnswered);
+    QVERIFY(engine.CreateBrowser(host));
+    // The dialog runs its own modal loop: the close arrives from inside it, as
+    // a signal or the window's close button would.
+    QString shown;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        shown = box->text();
+        closeLikeTheWindow(engine, host);
+    });
+    poll.start();
+    engine.LoadURL(FServer.url(u"/alert.html"_s));
+    QVERIFY(beforeClose.wait(30000));
+    QCOMPARE(shown, u"are you there?"_s);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(answered.count(), 0);
     QCOMPARE(engine.BrowserId(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -78,6 +79,15 @@ struct TWindow {
         form = std::make_unique<TAppForm>(folders, &engine, 1);
         form->ListBox1->clear();
     }
+    // Shows the window, makes it the active one and gives the widget the focus.
+    bool showFocused(QWidget *widget) {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        widget->setFocus();
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); });
+    }
     // Waits for the restarted copy of the program and ends it.
     bool restarted() {
         const QString program = dir.filePath(u"glintpage"_s);
@@ -97,7 +107,8 @@ private Q_SLOTS:
     void loadAppendsLines();
     void unreadableListShowsErrorAndKeepsList();
     void clipboardCommands();
-    void deleteKeyRemovesSelection();
+    void listKeysDoWhatTheMenuDoes();
+    void popupMenuUsesTheDesktopsEditIcons();
     void dropsReadEachFileUntilOneFails();
     void addressBox();
     void addUrlListAppends();
@@ -155,12 +166,49 @@ void TestAppFormList::clipboardCommands() {
     QCOMPARE(w.engine.loads, QStringList{u"https://a.test/"_s});
 }
 
-void TestAppFormList::deleteKeyRemovesSelection() {
+void TestAppFormList::listKeysDoWhatTheMenuDoes() {
     TWindow w;
     w.form->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
+    QVERIFY(w.showFocused(w.form->ListBox1));
+    w.form->ListBox1->item(0)->setSelected(true);
+    w.form->ListBox1->item(2)->setSelected(true);
+    // Every selected entry, CR LF after each, as the menu's Copy puts them.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"a\r\nc\r\n"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(entries(w.form->ListBox1), QStringList{u"b"_s});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"b"_s, u"a"_s, u"c"_s}));
+    w.form->ListBox1->clearSelection();
     w.form->ListBox1->item(1)->setSelected(true);
-    QTest::keyClick(w.form->ListBox1, Qt::Key_Delete);
-    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, u"c"_s}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"b"_s, u"c"_s}));
+}
+
+void TestAppFormList::popupMenuUsesTheDesktopsEditIcons() {
+    // A desktop icon theme of four icons.
+    QTemporaryDir themes;
+    QVERIFY(QDir().mkpath(themes.filePath(u"desk/16"_s)));
+    QVERIFY(writeAll(themes.filePath(u"desk/index.theme"_s),
+                     "[Icon Theme]\nName=desk\nDirectories=16\n\n[16]\nSize=16\nType=Fixed\n"));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    for (const char *name : {"edit-cut", "edit-copy", "edit-paste", "edit-delete"})
+        QVERIFY(picture.save(themes.filePath(u"desk/16/%1.png"_s.arg(QLatin1String(name)))));
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(u"desk"_s);
+    TWindow w;
+    QHash<QString, QString> icons;
+    for (const QAction *item : w.form->PopupMenu1->actions())
+        icons.insert(item->text(), item->icon().isNull() ? QString() : item->icon().name());
+    QIcon::setThemeSearchPaths(savedPaths);
+    QIcon::setThemeName(savedTheme);
+    QCOMPARE(icons.value(u"Cut"_s), u"edit-cut"_s);
+    QCOMPARE(icons.value(u"Copy"_s), u"edit-copy"_s);
+    QCOMPARE(icons.value(u"Paste"_s), u"edit-paste"_s);
+    QCOMPARE(icons.value(u"Delete"_s), u"edit-delete"_s);
 }
 
 void TestAppFormList::dropsReadEachFileUntilOneFails() {
@@ -183,8 +231,12 @@ void TestAppFormList::addressBox() {
     QCOMPARE(w.form->URLCbx->count(), 2);
     QCOMPARE(w.form->URLCbx->currentText(), u"https://other.test/"_s);
     w.form->URLCbx->setEditText(u"typed.test/page"_s);
-    QTest::keyClick(w.form->URLCbx->lineEdit(), Qt::Key_Return);
+    // The key goes where a real key press goes: to the widget with the focus.
+    QVERIFY(w.showFocused(w.form->URLCbx));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.engine.loads, QStringList{u"typed.test/page"_s});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(w.engine.loads, (QStringList{u"typed.test/page"_s, u"typed.test/page"_s}));
 }
 
 void TestAppFormList::addUrlListAppends() {

@@ -62,6 +62,13 @@ void TestAppFormRun::browserIsCreatedWhenShown() {
     QCOMPARE(w.engine.createCalls, 1);
     QCOMPARE(w.form->StatusPanel2->text(), u"Initializing browser..."_s);
     QVERIFY(w.engine.Initialized());
+    // Once the browser exists the text has said what it had to.
+    QSignalSpy created(&w.engine, &TBrowserEngine::AfterCreated);
+    QVERIFY(created.wait());
+    QTRY_COMPARE(w.form->StatusPanel2->text(), QString());
+    // The program's icon is on its windows and in the task switcher.
+    QVERIFY(!w.form->windowIcon().isNull());
+    QVERIFY(!QApplication::windowIcon().isNull());
 }
 
 void TestAppFormRun::creationIsRetriedEvery300ms() {

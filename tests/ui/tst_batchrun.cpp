@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void initTestCase();
     void runWritesOnePdfPerEntry();
     void stopEndsTheRunEarly();
+    void sampleEntryCapturesTheShippedPage();
 
 private:
     TLoopbackServer FServer;
@@ -111,6 +113,20 @@ void TestBatchRun::stopEndsTheRunEarly() {
     QCOMPARE(w.form->ButtonStart->text(), u"Stopping"_s);
     QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Stopped"_s, 30000);
     QVERIFY(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files).size() < 2);
+}
+
+void TestBatchRun::sampleEntryCapturesTheShippedPage() {
+    // A fresh install: the list holds the sample entry only.
+    TWindow w;
+    QCOMPARE(w.form->ListBox1->count(), 1);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Completed"_s, 60000);
+    QCOMPARE(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files),
+             QStringList{u"Welcome to Glintpage.pdf"_s});
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(w.out(u"Welcome to Glintpage.pdf"_s)), QPdfDocument::Error::None);
+    const QString text = pdf.getAllText(0).text();
+    QVERIFY2(text.contains(u"Glintpage"_s), qPrintable(text));
 }
 
 int main(int argc, char **argv) {
