@@ -1,10 +1,11 @@
 #include "app/inistore.h"
 
 #include "app/apperror.h"
+#include "app/partfile.h"
 #include "app/textcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
@@ -125,11 +126,11 @@ void TMemIniFile::updateFile() const {
             text += (l.isPair ? l.key + u'=' + l.value : l.key) + u'\n';
         text += u'\n';
     }
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TAppError(u"Cannot create file \"%1\". %2"_s.arg(FFileName, file.errorString()));
-    file.write("\xEF\xBB\xBF");
-    file.write(text.toUtf8());
-    if (!file.commit())
-        throw TAppError(u"Cannot write file \"%1\". %2"_s.arg(FFileName, file.errorString()));
+    // Written whole under a part name first: a crash or a full disk never
+    // leaves half a settings file.
+    TPartFile file;
+    if (!file.create(QFileInfo(FFileName).absolutePath()))
+        throw TAppError(u"Cannot create file \"%1\". %2"_s.arg(FFileName, file.error()));
+    if (!file.write("\xEF\xBB\xBF" + text.toUtf8()) || !file.commitReplacing(FFileName, true))
+        throw TAppError(u"Cannot write file \"%1\". %2"_s.arg(FFileName, file.error()));
 }

@@ -85,13 +85,21 @@ bool TPartFile::write(const QByteArray &bytes) {
     return fail();
 }
 
-bool TPartFile::finish(bool durable) {
+bool TPartFile::finish(bool durable, const QString &replaced) {
     // The content may also have been written through the path by someone
     // else (the browser engine writes its PDFs that way); the descriptor sees
-    // the same file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(FFd, 0666 & ~mask) != 0)
+    // the same file. A file that is replaced keeps its permissions; a new one
+    // gets those the user's umask gives.
+    struct stat old {};
+    mode_t mode = 0;
+    if (!replaced.isEmpty() && ::stat(encoded(replaced).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(FFd, mode) != 0)
         return fail();
     if (durable && ::fsync(FFd) != 0)
         return fail();
@@ -99,7 +107,12 @@ bool TPartFile::finish(bool durable) {
 }
 
 bool TPartFile::commitReplacing(const QString &target, bool durable) {
-    if (FFd < 0 || !finish(durable))
+    if (FFd < 0)
+        return false;
+    // A file its owner made read-only is not replaced behind their back.
+    if (::access(encoded(target).constData(), W_OK) != 0 && errno == EACCES)
+        return fail();
+    if (!finish(durable, target))
         return false;
     if (::rename(encoded(FPath).constData(), encoded(target).constData()) != 0)
         return fail();
@@ -110,7 +123,7 @@ bool TPartFile::commitReplacing(const QString &target, bool durable) {
 }
 
 bool TPartFile::commitNew(const std::function<QString()> &nextFree, QString *placed) {
-    if (FFd < 0 || !finish(true))
+    if (FFd < 0 || !finish(true, QString()))
         return false;
     // A hard link never replaces what is there: when another copy took the
     // name first, the next free one is tried.

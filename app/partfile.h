@@ -24,8 +24,9 @@ public:
     // Appends the bytes; false, with the system's reason in error(), unless
     // every byte was written.
     bool write(const QByteArray &bytes);
-    // Puts the part file at target, replacing any file there. Durable: flushed
-    // to the disk first.
+    // Puts the part file at target, replacing any file there unless its owner
+    // made it read-only; a replaced file keeps its permissions. Durable:
+    // flushed to the disk first.
     bool commitReplacing(const QString &target, bool durable);
     // Puts the part file under the first name nextFree() offers that nothing
     // holds yet, never replacing a file that appears in the meantime; the
@@ -43,7 +44,7 @@ public:
 
 private:
     bool fail();
-    bool finish(bool durable);
+    bool finish(bool durable, const QString &replaced);
 
     int FFd = -1;
     QString FPath;

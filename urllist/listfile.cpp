@@ -1,10 +1,11 @@
 #include "urllist/listfile.h"
 
 #include "app/apperror.h"
+#include "app/partfile.h"
 #include "app/textcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,10 +27,10 @@ void WriteListFile(const QString &fileName, const QStringList &entries) {
     QString text;
     for (const QString &entry : entries)
         text += entry + u"\r\n"_s;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TAppError(u"Cannot create file \"%1\". %2"_s.arg(fileName, file.errorString()));
-    file.write(EncodeLocaleText(text));
-    if (!file.commit())
-        throw TAppError(u"Cannot write file \"%1\". %2"_s.arg(fileName, file.errorString()));
+    // Written whole under a part name first: a full disk never leaves half a list.
+    TPartFile file;
+    if (!file.create(QFileInfo(fileName).absolutePath()))
+        throw TAppError(u"Cannot create file \"%1\". %2"_s.arg(fileName, file.error()));
+    if (!file.write(EncodeLocaleText(text)) || !file.commitReplacing(fileName, true))
+        throw TAppError(u"Cannot write file \"%1\". %2"_s.arg(fileName, file.error()));
 }

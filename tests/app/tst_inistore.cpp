@@ -182,6 +182,13 @@ void TestIniStore::failedWriteKeepsValueForNextWrite() {
     ini.writeString(u"Settings"_s, u"Orientation"_s, u"Landscape"_s);
     ini.updateFile();
     QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[Settings]\nDelay=6\nOrientation=Landscape\n\n"));
+    // A write that stops part-way, as on a full disk, is never committed.
+    ini.writeString(u"Settings"_s, u"ClickLinkText"_s, QString(4000, u'x'));
+    {
+        const TFileSizeLimit limit(1024);
+        QVERIFY_THROWS_EXCEPTION(TAppError, ini.updateFile());
+    }
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[Settings]\nDelay=6\nOrientation=Landscape\n\n"));
 }
 
 void TestIniStore::readOnlyFileIsNotReplaced() {

@@ -17,9 +17,7 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,6 +94,8 @@ private Q_SLOTS:
     void unwritableDestinationStops();
     void fileSizeLimitGivesTheSystemsReason();
     void cancelStopsWithinOnePage();
+    void missingWriters_data();
+    void missingWriters();
 };
 
 void TestRasteriser::everyPageInEveryFormat_data() {
@@ -215,14 +215,11 @@ void TestRasteriser::fileSizeLimitGivesTheSystemsReason() {
     QVERIFY(makePdf(pdf, {QSizeF(600, 800)}));
     // A file-size limit makes the write stop part-way, as a full disk does,
     // and the system names the reason.
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TRasterResult result = rasterise(pdf, dir.filePath(u"page"_s), u"BMP"_s);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    TRasterResult result;
+    {
+        const TFileSizeLimit limit(4096);
+        result = rasterise(pdf, dir.filePath(u"page"_s), u"BMP"_s);
+    }
     QCOMPARE(result.status, TRasterResult::PageFailed);
     QVERIFY2(result.message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
              qPrintable(result.message));
@@ -245,6 +242,28 @@ void TestRasteriser::cancelStopsWithinOnePage() {
     QCOMPARE(files.size(), result.pagesWritten);
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
+}
+
+void TestRasteriser::missingWriters_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("JPEG without Qt's jpeg") << u"JPEG"_s << true;
+    QTest::newRow("TIFF without Qt's tiff") << u"TIFF"_s << true;
+    QTest::newRow("PNG is there") << u"PNG"_s << false;
+    // Our own writers never go missing.
+    QTest::newRow("GIF") << u"GIF"_s << false;
+    QTest::newRow("BMP") << u"BMP"_s << false;
+}
+
+void TestRasteriser::missingWriters() {
+    QFETCH(QString, format);
+    QFETCH(bool, missing);
+    const QString text = MissingImageWriter(format, {QByteArray("png"), QByteArray("bmp")});
+    QCOMPARE(!text.isEmpty(), missing);
+    if (missing)
+        QVERIFY2(text.contains(format) && text.contains(u"qt6-image-formats-plugins"_s), qPrintable(text));
+    // This machine has every writer, and start-up says so by saying nothing.
+    QCOMPARE(MissingImageWriters(), QStringList());
 }
 
 QTEST_MAIN(TestRasteriser)

@@ -1,5 +1,8 @@
 #include "testfiles.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -13,6 +16,22 @@ QByteArray readAll(const QString &path) {
 bool writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+TFileSizeLimit::TFileSizeLimit(qint64 bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    FSaved[0] = limit.rlim_cur;
+    FSaved[1] = limit.rlim_max;
+    // Without this the kernel ends the process instead of failing the write.
+    ::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+    const rlimit limit{FSaved[0], FSaved[1]};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TBoxAnswer::TBoxAnswer(const QString &caption) {

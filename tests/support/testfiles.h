@@ -11,6 +11,19 @@ QByteArray readAll(const QString &path);
 // Writes the whole file; false when it cannot.
 bool writeAll(const QString &path, const QByteArray &bytes);
 
+// While it lives, no file of this process may grow beyond the given size: a
+// write stops part-way, as on a full disk, and the system says "File too large".
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(qint64 bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+private:
+    quint64 FSaved[2];
+};
+
 // Answers every modal message box that appears while it lives, with the
 // button of the given caption (or by rejecting the box when there is none),
 // and records each box's "caption|text" and the captions of its buttons.

@@ -6,6 +6,7 @@
 #include "ui/tappform.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void browserIsCreatedWhenShown();
     void creationIsRetriedEvery300ms();
     void closeGoesThroughTheHandshake();
+    void closeDuringRasterisingStopsWithinOnePage();
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
     void refusedStartShowsErrorBox();
@@ -101,6 +103,29 @@ void TestAppFormRun::closeGoesThroughTheHandshake() {
     // Once closing, free messages are no longer shown.
     w.form->ShowStatusText(u"late"_s);
     QVERIFY(w.form->StatusPanel2->text() != u"late"_s);
+}
+
+void TestAppFormRun::closeDuringRasterisingStopsWithinOnePage() {
+    TWindow w;
+    w.form->show();
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItem(u"https://a.test/"_s);
+    w.engine.titles = {{u"https://a.test/"_s, u"A"_s}};
+    w.engine.pdfPages = 60;
+    w.form->SpinEdit1->setValue(1);
+    w.form->ComboBox1->setCurrentText(u"PNG"_s);
+    const QDir out(w.dir.filePath(u"out"_s));
+    w.form->Edit1->setText(out.path());
+    QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(out.exists(u"A-000001.png"_s), 30000);
+    // The close goes on as the pages stop: it does not wait for the other 59.
+    w.form->close();
+    QVERIFY(closed.wait());
+    const QStringList pages = out.entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(pages.size() < 60, qPrintable(pages.join(u", "_s)));
+    QCOMPARE(pages.filter(u".part"_s), QStringList());
+    QCOMPARE(w.form->exitCode(), 0);
 }
 
 void TestAppFormRun::closeBeforeAnyBrowserClosesAtOnce() {

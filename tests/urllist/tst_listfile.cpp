@@ -96,6 +96,13 @@ void TestListFile::failedSaveKeepsTheOldFile() {
     // A directory where the temporary file would go makes the save fail for root too.
     QVERIFY_THROWS_EXCEPTION(TAppError, WriteListFile(folder + u"/sub/list.txt"_s, {u"x"_s}));
     QCOMPARE(readAll(path), QByteArray("old\r\n"));
+    // A write that stops part-way, as on a full disk, is never committed.
+    {
+        const TFileSizeLimit limit(1024);
+        QVERIFY_THROWS_EXCEPTION(TAppError, WriteListFile(path, QStringList(500, u"https://example.com/"_s)));
+    }
+    QCOMPARE(readAll(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"list.txt"_s});
 }
 
 int main(int argc, char **argv) {
