@@ -112,8 +112,10 @@ bool TPartFile::commitReplacing(const QString &target, bool durable) {
     // A file its owner made read-only is not replaced behind their back.
     if (::access(encoded(target).constData(), W_OK) != 0 && errno == EACCES)
         return fail();
-    if (!finish(durable, target))
-        return false;
+    return finish(durable, target) && renameTo(target);
+}
+
+bool TPartFile::renameTo(const QString &target) {
     if (::rename(encoded(FPath).constData(), encoded(target).constData()) != 0)
         return fail();
     ::close(FFd);
@@ -140,12 +142,9 @@ bool TPartFile::commitNew(const std::function<QString()> &nextFree, QString *pla
         if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
             if (QFileInfo::exists(candidate))
                 continue;
-            if (::rename(encoded(FPath).constData(), encoded(candidate).constData()) != 0)
-                return fail();
+            if (!renameTo(candidate))
+                return false;
             *placed = candidate;
-            ::close(FFd);
-            FFd = -1;
-            FPath.clear();
             return true;
         }
         return fail();

@@ -45,6 +45,7 @@ public:
 private:
     bool fail();
     bool finish(bool durable, const QString &replaced);
+    bool renameTo(const QString &target);
 
     int FFd = -1;
     QString FPath;
