@@ -136,13 +136,13 @@ int main(int argc, char **argv) {
     form.ButtonStart->click();
     if (!waitFor([&] { return form.StatusPanel0->text() == u" Completed"_s; }, entries * (delay + 10) * 1000))
         return 1;
-    const double seconds = run.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(run.elapsed()) / 1000.0;
     const double perEntry = seconds / entries;
     const double scheduled = delay + 3;
     const int files = int(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size());
     std::printf("run: %d entries, delay %d s: %.2f s in all, %.3f s per entry, schedule %.0f s (%+.1f %%); "
                 "%d files; peak memory %.1f MiB\n",
                 entries, delay, seconds, perEntry, scheduled, (perEntry / scheduled - 1) * 100, files,
-                peakKiB / 1024.0);
+                static_cast<double>(peakKiB) / 1024.0);
     return files == entries ? 0 : 1;
 }

@@ -49,10 +49,10 @@ int main(int argc, char **argv) {
     clock.start();
     rasteriser.start(args[0], args[2] + u"/page"_s, [&] { return args[1]; });
     QGuiApplication::exec();
-    const double seconds = clock.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("glintpage %s: %d pages in %.2f s, %.1f pages/s, peak memory %.0f MiB\n", qPrintable(args[1]),
-                result.pagesWritten, seconds, result.pagesWritten / seconds, usage.ru_maxrss / 1024.0);
+                result.pagesWritten, seconds, result.pagesWritten / seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
     return result.status == TRasterResult::Ok ? 0 : 1;
 }

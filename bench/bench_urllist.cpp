@@ -24,7 +24,7 @@ namespace {
 double peakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Stands in for the browser: the list operations never reach it.
@@ -70,7 +70,7 @@ int main(int argc, char **argv) {
         clock.start();
         form.ListeYukle(path);
         std::printf("load: 1,000,000 lines (%.1f MB) in %.2f s; %d entries; peak memory %.0f MiB\n",
-                    QFileInfo(path).size() / 1e6, clock.elapsed() / 1000.0, form.ListBox1->count(),
+                    static_cast<double>(QFileInfo(path).size()) / 1e6, static_cast<double>(clock.elapsed()) / 1000.0, form.ListBox1->count(),
                     peakMiB());
     } else if (mode == u"paste"_s) {
         QString text;
@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
         clock.start();
         form.PasteEntries();
         std::printf("paste: 100,000 lines (%.1f MB) in %.3f s; %d entries; peak memory %.0f MiB\n",
-                    text.size() * 2 / 1e6, clock.elapsed() / 1000.0, form.ListBox1->count(), peakMiB());
+                    static_cast<double>(text.size() * 2) / 1e6, static_cast<double>(clock.elapsed()) / 1000.0, form.ListBox1->count(), peakMiB());
     } else {
         QString text;
         for (int i = 0; text.size() < 10 * 1000 * 1000; ++i)
@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
                     .arg(i);
         clock.start();
         const QStringList found = UrlsToAdd(PrefixedLines(text), true);
-        const double prose = clock.elapsed() / 1000.0;
+        const double prose = static_cast<double>(clock.elapsed()) / 1000.0;
         // Many starts, each with a long run of near-domains that never ends in
         // a valid last part: the engine tries every split before it gives up.
         QString unit = u"https://"_s;
@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
         clock.restart();
         QStringList none;
         URLfromString(line, none);
-        const double backtracking = clock.elapsed() / 1000.0;
+        const double backtracking = static_cast<double>(clock.elapsed()) / 1000.0;
         std::printf("extract: 10 MB of prose %.2f s (%.3f s per MB, %lld addresses); 1 MB backtracking line "
                     "%.2f s per MB\n",
                     prose, prose / 10, static_cast<long long>(found.size()), backtracking);

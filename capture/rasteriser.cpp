@@ -48,7 +48,7 @@ QImage onWhite(const QImage &rendered) {
 
 } // namespace
 
-TRasteriser::TRasteriser(QPdfDocument *FCtrl, QObject *parent) : QObject(parent), FCtrl(FCtrl) {
+TRasteriser::TRasteriser(QPdfDocument *document, QObject *parent) : QObject(parent), FCtrl(document) {
     connect(&FWriter, &QFutureWatcher<QString>::finished, this, &TRasteriser::pageWritten);
 }
 

@@ -27,8 +27,8 @@ Q_DECLARE_METATYPE(TRasterResult)
 class TRasteriser : public QObject {
     Q_OBJECT
 public:
-    // FCtrl: the document the pages are drawn from; it is closed when done.
-    explicit TRasteriser(QPdfDocument *FCtrl, QObject *parent = nullptr);
+    // document: where the pages are drawn from (FCtrl); it is closed when done.
+    explicit TRasteriser(QPdfDocument *document, QObject *parent = nullptr);
     // Waits for the page being written.
     ~TRasteriser() override;
 

@@ -120,14 +120,14 @@ QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, i
 
 } // namespace
 
-TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, QObject *parent)
+TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &profileName, QObject *parent)
     : TBrowserEngine(parent), FCloseGrace(new QTimer(this)) {
-    if (cacheFolder.isEmpty()) {
+    if (cacheFolder.isEmpty() || profileName.isEmpty()) {
         FProfile = new QWebEngineProfile(this);
     } else {
         // A named profile keeps its data on disk: logins, cookies and local
         // storage outlive the session, as in any browser.
-        FProfile = new QWebEngineProfile(u"Glintpage"_s, this);
+        FProfile = new QWebEngineProfile(profileName, this);
         FProfile->setPersistentStoragePath(cacheFolder);
         FProfile->setCachePath(cacheFolder);
         FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);

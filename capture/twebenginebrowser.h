@@ -21,9 +21,10 @@ class TWebEnginePage;
 class TWebEngineBrowser : public TBrowserEngine {
     Q_OBJECT
 public:
-    // The profile keeps its cache, cookies and storage in cacheFolder; an
-    // empty folder gives a profile that keeps nothing on disk.
-    explicit TWebEngineBrowser(const QString &cacheFolder, QObject *parent = nullptr);
+    // The profile, named profileName, keeps its cache, cookies and storage in
+    // cacheFolder; without a folder or a name it keeps nothing on disk.
+    explicit TWebEngineBrowser(const QString &cacheFolder, const QString &profileName = QString(),
+                               QObject *parent = nullptr);
     ~TWebEngineBrowser() override;
 
     bool CreateBrowser(QWidget *host) override;

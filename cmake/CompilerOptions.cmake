@@ -1,12 +1,25 @@
-# Every target links glintpage_options, so warnings and Qt's string-safety
-# defines apply uniformly instead of being repeated per folder.
+# Every target links glintpage_options, so warnings and Qt's safety defines
+# apply uniformly instead of being repeated per folder.
+option(GLINTPAGE_WERROR "Treat compiler warnings as errors" OFF)
+set(GLINTPAGE_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
+
 add_library(glintpage_options INTERFACE)
 target_compile_features(glintpage_options INTERFACE cxx_std_17)
 target_compile_options(glintpage_options INTERFACE
-    -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor)
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow -Wconversion
+    -Woverloaded-virtual -Wcast-qual
+    $<$<BOOL:${GLINTPAGE_WERROR}>:-Werror>)
 target_compile_definitions(glintpage_options INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_KEYWORDS
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)
-target_include_directories(glintpage_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_include_directories(glintpage_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+if(GLINTPAGE_SANITIZE)
+    target_compile_options(glintpage_options INTERFACE
+        -fsanitize=${GLINTPAGE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(glintpage_options INTERFACE -fsanitize=${GLINTPAGE_SANITIZE})
+endif()

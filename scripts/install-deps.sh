@@ -22,6 +22,7 @@ iproute2
 util-linux
 imagemagick
 bc
+desktop-file-utils
 "
 
 missing=""

@@ -1,15 +1,28 @@
 #!/bin/sh
-# Installs what Glintpage needs, builds it and runs the whole test suite.
-# As root the suite runs in a network namespace of its own that has only a
-# loopback device, so nothing a test or the browser engine does can leave
-# the machine.
+# Installs what Glintpage needs, checks the formatting, builds with warnings
+# as errors and runs the whole test suite; then builds again with the
+# address and undefined-behaviour sanitizers and runs the tests that do not
+# start the browser engine (Chromium brings its own allocator and cannot run
+# under them). As root the tests run in a network namespace of their own that
+# has only a loopback device, so nothing a test or the browser engine does
+# can leave the machine. GLINTPAGE_SANITIZE=0 skips the sanitizer run.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-build="${GLINTPAGE_BUILD_DIR:-build}"
-cd "$build"
-if [ "$(id -u)" -eq 0 ]; then
-    exec unshare --net sh -c 'ip link set lo up && exec ctest --output-on-failure "$@"' ctest "$@"
+scripts/install-deps.sh clang-format
+scripts/check-format.sh
+GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh -DGLINTPAGE_WERROR=ON
+
+run_ctest() {
+    if [ "$(id -u)" -eq 0 ]; then
+        unshare --net sh -c 'ip link set lo up && exec ctest --output-on-failure "$@"' ctest "$@"
+    else
+        ctest --output-on-failure "$@"
+    fi
+}
+
+(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
+if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
+    GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_WERROR=ON \
+        -DGLINTPAGE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
 fi
-exec ctest --output-on-failure "$@"

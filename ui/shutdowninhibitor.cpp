@@ -16,12 +16,13 @@ const QString kManager = u"org.freedesktop.login1.Manager"_s;
 constexpr int kTimeoutMs = 500;
 } // namespace
 
-TShutdownInhibitor::TShutdownInhibitor(const QString &reason, QObject *parent) : QObject(parent) {
+TShutdownInhibitor::TShutdownInhibitor(const QString &who, const QString &reason, QObject *parent)
+    : QObject(parent) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, u"Inhibit"_s);
-    call << u"shutdown"_s << u"Glintpage"_s << reason << u"delay"_s;
+    call << u"shutdown"_s << who << reason << u"delay"_s;
     const QDBusMessage reply = bus.call(call, QDBus::Block, kTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return;

@@ -10,7 +10,8 @@
 class TShutdownInhibitor : public QObject {
     Q_OBJECT
 public:
-    TShutdownInhibitor(const QString &reason, QObject *parent = nullptr);
+    // who: the program's name as the session shows it.
+    TShutdownInhibitor(const QString &who, const QString &reason, QObject *parent = nullptr);
     ~TShutdownInhibitor() override;
 
     // Whether logind took the reason.

@@ -72,14 +72,15 @@ int RunGlintpage(int argc, char **argv) {
         std::fprintf(stderr, "glintpage: %s\n", qPrintable(error));
         return 1;
     }
-    CreateInstanceLock(u"QUILLAN_Glintpage"_s);
+    // The identity comes from the version block, which the build makes from one place.
+    CreateInstanceLock(identity.CompanyName + u'_' + identity.ProductName);
 
     QApplication app(argc, argv);
     // No display name: Qt would append it to every window's caption.
-    QApplication::setApplicationName(u"Glintpage"_s);
+    QApplication::setApplicationName(identity.ProductName);
 
     try {
-        TWebEngineBrowser engine(EngineApp.options().cacheFolder);
+        TWebEngineBrowser engine(EngineApp.options().cacheFolder, identity.ProductName);
         TAppForm form(folders, &engine);
         form.CommandLineParameters = QCoreApplication::arguments().mid(1);
         QObject::connect(

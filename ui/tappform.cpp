@@ -154,7 +154,7 @@ void TAppForm::FormCreate(const TFolders &folders) {
     LoadInterfaceLanguage(folders.exeFolder, UserDefaultUILanguage());
     if (const QStringList missing = MissingImageWriters(); !missing.isEmpty())
         showErrorBox(u"ERROR"_s, missing.join(u' '));
-    FShutdownInhibitor = new TShutdownInhibitor(FShutdownReason, this);
+    FShutdownInhibitor = new TShutdownInhibitor(AppProductName, FShutdownReason, this);
     FHasShutdownReason = FShutdownInhibitor->registered();
     connect(FShutdownInhibitor, &TShutdownInhibitor::shutdownRequested, this, &QWidget::close);
 }
