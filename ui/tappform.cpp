@@ -2,7 +2,7 @@
 
 #include "app/apperror.h"
 #include "app/datafolder.h"
-#include "app/guardedcall.h"
+#include "ui/guardedcall.h"
 #include "app/identity.h"
 #include "app/makersite.h"
 #include "app/settingsstore.h"

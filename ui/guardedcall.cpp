@@ -1,4 +1,4 @@
-#include "app/guardedcall.h"
+#include "ui/guardedcall.h"
 
 #include "app/apperror.h"
 
