@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("glintpage %s: %d pages in %.2f s, %.1f pages/s, peak memory %.0f MiB\n", qPrintable(args[1]),
-                result.pagesWritten, seconds, result.pagesWritten / seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+                result.pagesWritten, seconds, result.pagesWritten / seconds,
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     return result.status == TRasterResult::Ok ? 0 : 1;
 }

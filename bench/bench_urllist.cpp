@@ -5,6 +5,7 @@
 
 #include "capture/tbrowserengine.h"
 #include "ui/tappform.h"
+#include "ui/tlistcommands.h"
 #include "urllist/listfile.h"
 #include "urllist/urlextraction.h"
 
@@ -68,19 +69,20 @@ int main(int argc, char **argv) {
             file.write("https://www.example.com/articles/" + QByteArray::number(i) + "/index.html\r\n");
         file.close();
         clock.start();
-        form.ListeYukle(path);
+        form.listCommands()->ListeYukle(path);
         std::printf("load: 1,000,000 lines (%.1f MB) in %.2f s; %d entries; peak memory %.0f MiB\n",
-                    static_cast<double>(QFileInfo(path).size()) / 1e6, static_cast<double>(clock.elapsed()) / 1000.0, form.ListBox1->count(),
-                    peakMiB());
+                    static_cast<double>(QFileInfo(path).size()) / 1e6,
+                    static_cast<double>(clock.elapsed()) / 1000.0, form.ListBox1->count(), peakMiB());
     } else if (mode == u"paste"_s) {
         QString text;
         for (int i = 0; i < 100000; ++i)
             text += u"https://www.example.com/articles/%1/index.html\r\n"_s.arg(i);
         QGuiApplication::clipboard()->setText(text);
         clock.start();
-        form.PasteEntries();
+        form.Paste1->trigger();
         std::printf("paste: 100,000 lines (%.1f MB) in %.3f s; %d entries; peak memory %.0f MiB\n",
-                    static_cast<double>(text.size() * 2) / 1e6, static_cast<double>(clock.elapsed()) / 1000.0, form.ListBox1->count(), peakMiB());
+                    static_cast<double>(text.size() * 2) / 1e6, static_cast<double>(clock.elapsed()) / 1000.0,
+                    form.ListBox1->count(), peakMiB());
     } else {
         QString text;
         for (int i = 0; text.size() < 10 * 1000 * 1000; ++i)

@@ -4,6 +4,7 @@
 #include "capture/imagewriters.h"
 #include "capture/pagescripts.h"
 #include "capture/rasteriser.h"
+#include "capture/screenshot.h"
 #include "capture/tbrowserengine.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
     connect(engine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
     connect(engine, &TBrowserEngine::PdfPrintFinished, this, &TBatchSequencer::Chromium1PdfPrintFinished);
     connect(engine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
+    connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
+            &TBatchSequencer::Chromium1DevToolsMethodResult);
     connect(FRasteriser, &TRasteriser::finished, this, &TBatchSequencer::rasterised);
 }
 
@@ -52,40 +55,54 @@ QString TBatchSequencer::panelText(int panel) const {
 }
 
 void TBatchSequencer::setPanelText(int panel, const QString &text) {
+    if (panel == 1)
+        FStep = TSaveStep::None;
     FPanels[panel] = text;
-    FHost->showPanel(panel, text);
+    Q_EMIT PanelTextChanged(panel, text);
+}
+
+void TBatchSequencer::setStep(TSaveStep step, const QString &panel1) {
+    setPanelText(1, panel1);
+    FStep = step;
 }
 
 bool TBatchSequencer::running() const {
-    return TimerStart->isActive() || FRasteriser->busy() || FStartCaption != u"Start"_s;
+    return TimerStart->isActive() || FRasteriser->busy() || FButton != TStartButton::Ready;
 }
 
-void TBatchSequencer::setStartButton(const QString &caption, int imageIndex, bool enabled) {
-    FStartCaption = caption;
-    FHost->showStartButton(caption, imageIndex, enabled);
+void TBatchSequencer::setStartButton(TStartButton state) {
+    FButton = state;
+    Q_EMIT StartButtonChanged(state);
+}
+
+void TBatchSequencer::setBusy(bool busy) {
+    if (busy == FBusy)
+        return;
+    FBusy = busy;
+    Q_EMIT BusyChanged(busy);
 }
 
 void TBatchSequencer::ButtonStartClick() {
-    if (FStartCaption != u"Start"_s) {
+    if (FButton != TStartButton::Ready) {
         StopRequested = true;
-        setStartButton(u"Stopping"_s, kImageStopping, false);
+        setStartButton(TStartButton::Stopping);
         // A long document stops after the page being written.
         FRasteriser->cancel();
         return;
     }
     StopRequested = false;
-    setStartButton(u"STOP"_s, kImageStop, true);
+    setStartButton(TStartButton::Stop);
     PrintAllRun = false;
     try {
         IslemiBaslat();
     } catch (const TAppError &) {
-        setStartButton(u"Start"_s, kImageReady, true);
+        setStartButton(TStartButton::Ready);
         throw;
     }
 }
 
 void TBatchSequencer::Start1Click() {
-    if (FStartCaption == u"Start"_s)
+    if (FButton == TStartButton::Ready)
         ButtonStartClick();
 }
 
@@ -95,8 +112,8 @@ void TBatchSequencer::IslemiBaslat() {
     PageLoaded = false;
     PageSaved = false;
     if (FHost->entryCount() == 0) {
-        FHost->beep();
-        setStartButton(u"Start"_s, kImageReady, true);
+        setStartButton(TStartButton::Ready);
+        Q_EMIT StartRefused();
         return;
     }
     const TCaptureSettings settings = FHost->captureSettings();
@@ -106,23 +123,23 @@ void TBatchSequencer::IslemiBaslat() {
         throw TAppError(u"Unable to create directory"_s);
     // A folder that cannot be made is not reported here: the first save fails instead.
     QDir().mkpath(settings.destination);
-    FHost->setBusyCursor(true);
+    setBusy(true);
     TimerStart->start();
 }
 
 void TBatchSequencer::IslemiBitir(const QString &statustext) {
     TimerStart->stop();
-    FLastEnd = statustext;
+    FLastEnd = statustext == u"Completed"_s ? TRunEnd::Completed : TRunEnd::Stopped;
+    ++FRunsEnded;
     setPanelText(0, u' ' + statustext);
     setPanelText(1, QString());
-    setStartButton(u"Start"_s, kImageReady, true);
-    FHost->setBusyCursor(false);
-    FHost->beep();
-    if (!CmdOutputPath.isEmpty())
-        FHost->exitApplication();
+    setStartButton(TStartButton::Ready);
+    setBusy(false);
+    Q_EMIT RunEnded(FLastEnd);
 }
 
 void TBatchSequencer::CloseRequested() {
+    FClosing = true;
     FRasteriser->cancel();
 }
 
@@ -146,9 +163,9 @@ void TBatchSequencer::TimerStartTimer() {
             IslemiBitir(u"Stopped"_s);
             return;
         }
-        const QString processing = processingText(entry);
-        if (FPanels[1] != processing) {
-            setPanelText(1, processing);
+        if (FStep != TSaveStep::LoadIssued || FLoadIssuedFor != entry) {
+            setStep(TSaveStep::LoadIssued, processingText(entry));
+            FLoadIssuedFor = entry;
             PageSaved = false;
             DelayTicks = 0;
             FEngine->LoadURL(entry);
@@ -158,11 +175,11 @@ void TBatchSequencer::TimerStartTimer() {
     }
 
     const TCaptureSettings settings = FHost->captureSettings();
-    if (FPanels[1] == kSavingFile) {
+    if (FStep == TSaveStep::Saving) {
         TimerStart->start();
         ++SaveWaitTicks;
         if (SaveWaitTicks > kSaveWaitLimit)
-            setPanelText(1, kSavingFailed);
+            setStep(TSaveStep::SaveFailed, kSavingFailed);
     } else {
         SaveWaitTicks = 0;
         if (DelayTicks < settings.delay) {
@@ -183,7 +200,7 @@ void TBatchSequencer::TimerStartTimer() {
             abandonPrint();
             failSave(kPrintTimeout);
         } else {
-            setPanelText(1, kSavingFile);
+            setStep(TSaveStep::Saving, kSavingFile);
             issueSave(settings);
         }
     }
@@ -209,7 +226,8 @@ void TBatchSequencer::TimerStartTimer() {
 
 void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     if (settings.visibleAreaOnly) {
-        FHost->requestScreenshot();
+        FPendingMsgID = 1;
+        FEngine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s);
         return;
     }
     FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);
@@ -246,8 +264,38 @@ void TBatchSequencer::abandonPrint() {
 }
 
 void TBatchSequencer::failSave(const QString &text) {
-    FHost->showStatusText(text);
+    Q_EMIT Failed(text);
     StopRequested = true;
+}
+
+void TBatchSequencer::Chromium1DevToolsMethodResult(bool success, const QVariantMap &result) {
+    FDevToolsMsgValue = DevToolsMsgValue(success, result);
+    // Handled from the event loop, as the answer the window posts to itself.
+    QMetaObject::invokeMethod(
+        this, [this, success] { DevToolsResult(success); }, Qt::QueuedConnection);
+}
+
+void TBatchSequencer::DevToolsResult(bool success) {
+    if (!success) {
+        failSave(FDevToolsMsgValue.isEmpty() ? u"Failed: There was an error in the DevTools method"_s
+                                             : u"Failed: FDevToolsMsgValue="_s + FDevToolsMsgValue);
+        return;
+    }
+    if (FDevToolsMsgValue.isEmpty()) {
+        // Nothing is written; the save waits for its time-out and is issued again.
+        Q_EMIT Notice(u"DevTools method executed successfully!"_s);
+        return;
+    }
+    FPendingMsgID = 0;
+    const TCaptureSettings settings = FHost->captureSettings();
+    const QString failure =
+        SaveScreenshot(FDevToolsMsgValue, settings.destination,
+                       BaseName(settings.naming, PageTitle, QDateTime::currentDateTime()));
+    if (!failure.isEmpty()) {
+        failSave(failure);
+        return;
+    }
+    PageSaved = true;
 }
 
 void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &error) {
@@ -312,7 +360,7 @@ void TBatchSequencer::rasterised(const TRasterResult &result) {
         PageSaved = true;
         break;
     case TRasterResult::OpenFailed:
-        FHost->showErrorBox(u"ERROR"_s, result.message + u"\r\r"_s + TempPdfPath);
+        Q_EMIT ErrorReported(u"ERROR"_s, result.message + u"\r\r"_s + TempPdfPath);
         FTempPdf.remove();
         FFilesMissing = true;
         PageSaved = true;
@@ -355,7 +403,7 @@ void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {
 }
 
 void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
-    if (FHost->closing() || StopRequested)
+    if (FClosing || StopRequested)
         return;
     if (isLoading) {
         setPanelText(0, u" Loading..."_s);
@@ -365,7 +413,7 @@ void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
     setPanelText(0, count < 2 ? u" Loaded"_s
                               : u" Loaded ("_s + FormatCount(CurrentIndex + 1) + u" / "_s +
                                     FormatCount(count) + u")"_s);
-    FHost->focusList();
+    Q_EMIT LoadFinished();
     PageLoaded = true;
 }
 

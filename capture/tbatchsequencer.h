@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 class QPdfDocument;
 class QTimer;
@@ -26,7 +27,7 @@ struct TCaptureSettings {
     QString destination;
 };
 
-// What a batch run needs from the window that hosts it.
+// The data a batch run reads from the window that hosts it.
 class TBatchHost {
 public:
     virtual ~TBatchHost() = default;
@@ -34,36 +35,24 @@ public:
     virtual QString entryAt(int index) const = 0;
     virtual TCaptureSettings captureSettings() const = 0;
     virtual QString dataFolder() const = 0;
-    // Shows a status panel's text; the sequencer keeps the texts of panels 0 and 1.
-    virtual void showPanel(int panel, const QString &text) = 0;
-    // Asks the engine for a screenshot of the visible area; the answer sets PageSaved or StopRequested.
-    virtual void requestScreenshot() = 0;
-    // A modal error box, or where nobody watches (a command-line run) a line on stderr.
-    virtual void showErrorBox(const QString &title, const QString &text) = 0;
-    // The free-message panel; writes nothing while the window closes.
-    virtual void showStatusText(const QString &text) = 0;
-    virtual void showStartButton(const QString &caption, int imageIndex, bool enabled) = 0;
-    virtual void beep() = 0;
-    virtual void setBusyCursor(bool busy) = 0;
-    virtual void focusList() = 0;
-    virtual bool closing() const = 0;
-    // File > Exit: closes the window, which ends the program.
-    virtual void exitApplication() = 0;
 };
+
+// What the Start button offers: to start a run, to stop it, or nothing while
+// a stop is under way.
+enum class TStartButton { Ready, Stop, Stopping };
+enum class TRunEnd { Completed, Stopped };
 
 // The number with the locale's thousands separators.
 QString FormatCount(qint64 n);
 
 // The batch run: one step per tick of TimerStart, driven by flags that the
-// engine's events set. One run at a time.
+// engine's events set. One run at a time. It reports through its signals;
+// the window decides how each is shown.
 class TBatchSequencer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kSaveWaitLimit = 30;
-    static constexpr int kImageReady = 47;
-    static constexpr int kImageStop = 52;
-    static constexpr int kImageStopping = 53;
     static inline const QString kPrintTimeout =
         QStringLiteral("Failed: the page did not finish printing within 30 s");
 
@@ -76,18 +65,22 @@ public:
     void IslemiBaslat();
     void IslemiBitir(const QString &statustext);
     void TimerStartTimer();
-    // The window is closing: a document being rasterised stops after its current page.
+    // The window is closing: events of the engine are no longer taken, and a
+    // document being rasterised stops after its current page.
     void CloseRequested();
     // The window has closed: an output still unfinished is removed, since the
     // process may end without tearing anything down.
     void DropUnfinishedOutput();
 
+    // Panels 0 and 1 of the status bar; panel 1 may also be written from
+    // outside (the command line), which a run then takes as "nothing issued".
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
-    const QString &startCaption() const { return FStartCaption; }
+    TStartButton startButton() const { return FButton; }
     bool running() const;
-    // The end text of the last run: "Completed", "Stopped", or empty before any.
-    const QString &lastEnd() const { return FLastEnd; }
+    // The end of the last run; Stopped before any.
+    TRunEnd lastEnd() const { return FLastEnd; }
+    bool anyRunEnded() const { return FRunsEnded > 0; }
     // Some entry of the last run was counted as saved without its files.
     bool filesMissing() const { return FFilesMissing; }
 
@@ -102,27 +95,59 @@ public:
     QString OutputBaseName;
     QString CmdOutputPath;
     bool PrintAllRun = false;
+    // 1 while a screenshot is asked for; the text of the last DevTools answer.
+    int FPendingMsgID = 0;
+    QString FDevToolsMsgValue;
+
+Q_SIGNALS:
+    void StartButtonChanged(TStartButton state);
+    void PanelTextChanged(int panel, const QString &text);
+    // The run holds the screen's busy cursor while it goes.
+    void BusyChanged(bool busy);
+    // A start with nothing to run.
+    void StartRefused();
+    void RunEnded(TRunEnd end);
+    // A capture failure: the "Failed: " text; the run stops.
+    void Failed(const QString &reason);
+    // A failure the text shows in a message box (a PDF that cannot be opened).
+    void ErrorReported(const QString &title, const QString &text);
+    // A message for the user that needs no answer.
+    void Notice(const QString &text);
+    // The main browser finished a load; the list takes the focus.
+    void LoadFinished();
 
 private:
+    enum class TSaveStep { None, LoadIssued, Saving, SaveFailed };
+
     void Chromium1LoadingStateChange(bool isLoading);
     void Chromium1LoadingProgressChange(double progress);
     void Chromium1PdfPrintFinished(bool resultOk, const QString &error);
     void Chromium1RenderProcessGone(const QString &reason);
+    void Chromium1DevToolsMethodResult(bool success, const QVariantMap &result);
+    void DevToolsResult(bool success);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
     void rasterise(const TCaptureSettings &settings);
     void rasterised(const TRasterResult &result);
     void abandonPrint();
     void failSave(const QString &text);
-    void setStartButton(const QString &caption, int imageIndex, bool enabled);
+    void setStartButton(TStartButton state);
+    void setBusy(bool busy);
+    void setStep(TSaveStep step, const QString &panel1);
 
     TBrowserEngine *FEngine;
     TBatchHost *FHost;
     QTimer *TimerStart;
     QString FPanels[2];
-    QString FStartCaption = QStringLiteral("Start");
-    QString FLastEnd;
+    TSaveStep FStep = TSaveStep::None;
+    // The entry whose load was issued, while FStep is LoadIssued.
+    QString FLoadIssuedFor;
+    TStartButton FButton = TStartButton::Ready;
+    TRunEnd FLastEnd = TRunEnd::Stopped;
+    int FRunsEnded = 0;
     bool FFilesMissing = false;
+    bool FBusy = false;
+    bool FClosing = false;
     // The PDF the page images are drawn from; reused for every entry.
     QPdfDocument *FCtrl;
     TRasteriser *FRasteriser;

@@ -40,3 +40,5 @@ bool DarkModeIsActive() {
         return *portal;
     return GtkThemeIsDark(qEnvironmentVariable("GTK_THEME"));
 }
+
+bool DarkTheme = false;

@@ -14,3 +14,6 @@ bool GtkThemeIsDark(const QString &gtkTheme);
 // True when the user's desktop asks applications for a dark look: the
 // portal's answer where there is one, otherwise the GTK_THEME variable.
 bool DarkModeIsActive();
+
+// Whether the dark look is in force for this run; settled once at start-up.
+extern bool DarkTheme;

@@ -82,7 +82,7 @@ int RunGlintpage(int argc, char **argv) {
     try {
         TWebEngineBrowser engine(EngineApp.options().cacheFolder, identity.ProductName);
         TAppForm form(folders, &engine);
-        form.CommandLineParameters = QCoreApplication::arguments().mid(1);
+        form.setCommandLineParameters(QCoreApplication::arguments().mid(1));
         QObject::connect(
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);

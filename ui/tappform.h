@@ -2,9 +2,11 @@
 
 #include "app/folders.h"
 #include "capture/tbatchsequencer.h"
-#include "capture/tbrowserengine.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -16,80 +18,48 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTimer;
 class QToolButton;
-class TShutdownInhibitor;
-
-// Whether the dark look is in force for this run; settled once at start-up.
-extern bool DarkTheme;
+class TAppCommands;
+class TBrowserEngine;
+class TBrowserHost;
+class TCommandLineRun;
+class TEngineLifecycle;
+class TListCommands;
+class TReporter;
+class TRunHost;
+class TSettingsBinding;
 
 // The folder last chosen in the destination-folder picker; never stored.
 extern QString LastBrowseFolder;
 
-// Private messages the window posts to itself.
-enum : int {
-    MsgShowDevTools = 0x8101,
-    MsgHideDevTools = 0x8102,
-    DevToolsResultMessage = 0x810E,
-    MsgBrowserCreated = 0x8A03,
-    MsgDestroyBrowserParent = 0x8A06,
-};
-
-// The main window. Every setting lives in one of its controls: the settings
-// file is read into them once, while the window is created, and each control
-// writes its own key back the moment it changes. The window closes only
-// through the engine's close handshake: the first request hides it and asks
-// the engine to close its browsers; it closes once none is left.
-class TAppForm : public QMainWindow, public TBatchHost {
+// The main window. It holds the controls and owns the components that do the
+// work, each given what it needs: the settings binding, the theme and help
+// commands, the list commands, the run host with the batch sequencer, the
+// command-line run, the engine life cycle with its close handshake, and the
+// browser host. The window itself only wires them together.
+class TAppForm : public QMainWindow {
     Q_OBJECT
 public:
+    // restart: starts a new copy of the program and closes this one; by
+    // default the real program is started again.
     TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs = TBatchSequencer::kTickMs,
-             QWidget *parent = nullptr);
+             std::function<void()> restart = {}, QWidget *parent = nullptr);
     ~TAppForm() override;
 
     // The parameters the program was started with, examined once the browser exists.
-    QStringList CommandLineParameters;
-    // 0; 1 when a command-line run was refused or ended without all its files;
-    // 2 when the command line was invalid and no window could be used instead.
+    void setCommandLineParameters(const QStringList &parameters);
+    // What the process ends with: see TCommandLineRun::exitCode.
     int exitCode() const;
 
     // The free-message panel of the status bar; nothing while closing.
     void ShowStatusText(const QString &aText);
+    bool canClose() const;
+
     TBatchSequencer *sequencer() const { return FSequencer; }
-    bool canClose() const { return FCanClose; }
-
-    // TBatchHost
-    int entryCount() const override;
-    QString entryAt(int index) const override;
-    TCaptureSettings captureSettings() const override;
-    QString dataFolder() const override;
-    void showPanel(int panel, const QString &text) override;
-    void showStatusText(const QString &text) override;
-    void showErrorBox(const QString &title, const QString &text) override;
-    void requestScreenshot() override;
-    void showStartButton(const QString &caption, int imageIndex, bool enabled) override;
-    void beep() override;
-    void setBusyCursor(bool busy) override;
-    void focusList() override;
-    bool closing() const override;
-    void exitApplication() override;
-
-    // Selects the output format that an extension or stored format names;
-    // an unknown one leaves the selection as it is.
-    void OutputFormatAyarla(const QString &uzanti);
-
-    // Appends every line of a list file; the list is unchanged when it cannot be read.
-    void ListeYukle(const QString &dosyaadi);
-    // Appends entries to the end of the list as one update.
-    void AppendEntries(const QStringList &entries);
-    // Puts an address the browser moved to into the address box's list and shows it.
-    void AddToAddressHistory(const QString &url);
-    // The list commands of the popup menu.
-    void CutEntries();
-    void CopyEntries();
-    void PasteEntries();
-    void DeleteEntries();
-    void BrowseUrl();
+    TListCommands *listCommands() const { return FListCommands; }
+    TBrowserHost *browserHost() const { return FBrowserHost; }
+    TSettingsBinding *settings() const { return FSettings; }
+    TAppCommands *appCommands() const { return FAppCommands; }
 
     // Menus.
     QMenu *File1 = nullptr;
@@ -116,6 +86,12 @@ public:
     QAction *SendFeedback1 = nullptr;
     QAction *About1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    QAction *BrowseURL1 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *SelectAll1 = nullptr;
     QMenu *PopupMenuPrintAll = nullptr;
 
     QToolButton *ButtonLoad = nullptr;
@@ -125,7 +101,7 @@ public:
     QListWidget *ListBox1 = nullptr;
     QComboBox *URLCbx = nullptr;
     // Hosts the browser view; destroyed while closing.
-    QWidget *CEFWindowParent1 = nullptr;
+    QPointer<QWidget> CEFWindowParent1;
 
     // Capture settings.
     QSpinBox *SpinEdit1 = nullptr;
@@ -154,63 +130,27 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void customEvent(QEvent *event) override;
 
 private:
-    void FormCreate(const TFolders &folders);
-    void FormShow();
-    void Timer1Timer();
-    void TimerParamTimer();
-    void Chromium1AfterCreated(int browserId);
-    void Chromium1Close(int browserId, TCloseBrowserAction *action);
-    void Chromium1BeforeClose(int browserId);
-    void Chromium1DevToolsMethodResult(bool success, const QVariantMap &result);
-    void DevToolsResult(bool success);
-    void buildMainArea();
-    void buildMenus();
-    void buildSettingsPanel();
-    void buildStatusBar();
-    void connectSettingWriters();
-    // The four menu toggles with the keys that store them.
-    QList<std::pair<QAction *, QString>> menuToggles() const;
-    void applyToggleSettings();
-    void applyThemeSetting();
-    void applyRemainingSettings(const QString &desktop);
-    void writeSetting(const QString &key, const QString &value);
+    void FormCreate(const TFolders &folders, TBrowserEngine *engine, std::function<void()> restart);
+    void wireCommands();
     void ButtonBrowseClick();
-    void ButtonLoadClick();
-    void ButtonSaveClick();
-    void AddHtmlFilesClick();
-    void AddUrlListClick();
-    void ThemeClick(const QString &value);
-    void ResettoDefaults1Click();
-    void Help2Click();
-    void applyDarkStyle();
-    void showThemeChecks();
-    void buildCentral(QWidget *panel);
+    // Runs a command of the window; an error it raises is shown in a box.
+    void guarded(const std::function<void()> &command);
 
-    TBrowserEngine *Chromium1;
+    int FTickMs;
     QString FExeFile;
-    // The theme item that shows the stored choice: "Auto", "Dark", "Light" or none.
-    QString FThemeTicked;
+    TReporter *FReporter = nullptr;
+    TSettingsBinding *FSettings = nullptr;
+    TAppCommands *FAppCommands = nullptr;
+    TListCommands *FListCommands = nullptr;
+    TRunHost *FRunHost = nullptr;
     TBatchSequencer *FSequencer = nullptr;
-    TShutdownInhibitor *FShutdownInhibitor = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *TimerParam = nullptr;
-    // Set when a command line was refused: 1 for a refused run, 2 for an invalid command line.
-    int FExitCode = 0;
-    bool FHeadless = false;
-    int FPendingMsgID = 0;
-    QString FDevToolsMsgValue;
-    QWidget *FMainArea = nullptr;
+    TCommandLineRun *FCommandLine = nullptr;
+    TEngineLifecycle *FLifecycle = nullptr;
+    TBrowserHost *FBrowserHost = nullptr;
     bool FShown = false;
-    bool FCanClose = false;
-    bool FClosing = false;
-    bool FBusyCursor = false;
-    const QString FShutdownReason = QStringLiteral("VidoRarivav closing...");
-    bool FHasShutdownReason = false;
 };

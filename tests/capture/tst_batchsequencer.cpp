@@ -12,47 +12,50 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The window as the run sees it, recorded instead of shown.
+// The window as the run sees it: the list and the settings.
 class THost : public TBatchHost {
 public:
     QStringList entries;
     TCaptureSettings settings;
     QString folder;
-    QString panels[3];
-    QStringList panel0History;
-    QStringList panel1History;
-    QString caption = u"Start"_s;
-    int imageIndex = TBatchSequencer::kImageReady;
-    bool enabled = true;
-    int beeps = 0;
-    bool busy = false;
-    int exits = 0;
-    QStringList errorBoxes;
-    int screenshots = 0;
 
     int entryCount() const override { return int(entries.size()); }
     QString entryAt(int index) const override { return entries.at(index); }
     TCaptureSettings captureSettings() const override { return settings; }
     QString dataFolder() const override { return folder; }
-    void showPanel(int panel, const QString &text) override {
-        panels[panel] = text;
-        (panel == 0 ? panel0History : panel1History).append(text);
+};
+
+// What the run reports, recorded instead of shown.
+struct TShown {
+    QString panels[3];
+    QStringList panel0History;
+    QStringList panel1History;
+    TStartButton button = TStartButton::Ready;
+    int beeps = 0;
+    bool busy = false;
+    QList<TRunEnd> ends;
+    QStringList errorBoxes;
+
+    void attach(TBatchSequencer &run) {
+        QObject::connect(&run, &TBatchSequencer::PanelTextChanged, &run,
+                         [this](int panel, const QString &text) {
+                             panels[panel] = text;
+                             (panel == 0 ? panel0History : panel1History).append(text);
+                         });
+        QObject::connect(&run, &TBatchSequencer::Failed, &run,
+                         [this](const QString &text) { panels[2] = text; });
+        QObject::connect(&run, &TBatchSequencer::StartButtonChanged, &run,
+                         [this](TStartButton state) { button = state; });
+        QObject::connect(&run, &TBatchSequencer::BusyChanged, &run, [this](bool on) { busy = on; });
+        QObject::connect(&run, &TBatchSequencer::StartRefused, &run, [this] { ++beeps; });
+        QObject::connect(&run, &TBatchSequencer::RunEnded, &run, [this](TRunEnd end) {
+            ++beeps;
+            ends.append(end);
+        });
+        QObject::connect(
+            &run, &TBatchSequencer::ErrorReported, &run,
+            [this](const QString &title, const QString &text) { errorBoxes.append(title + u'|' + text); });
     }
-    void showStatusText(const QString &text) override { panels[2] = text; }
-    void requestScreenshot() override { ++screenshots; }
-    void showErrorBox(const QString &title, const QString &text) override {
-        errorBoxes.append(title + u'|' + text);
-    }
-    void showStartButton(const QString &c, int image, bool e) override {
-        caption = c;
-        imageIndex = image;
-        enabled = e;
-    }
-    void beep() override { ++beeps; }
-    void setBusyCursor(bool b) override { busy = b; }
-    void focusList() override {}
-    bool closing() const override { return false; }
-    void exitApplication() override { ++exits; }
 };
 
 struct TRun {
@@ -61,15 +64,17 @@ struct TRun {
     TFakeEngine engine;
     THost host;
     TBatchSequencer sequencer{&engine, &host, 1};
+    TShown shown;
 
     explicit TRun(const QStringList &entries, int delay = 1) {
         host.entries = entries;
         host.settings.delay = delay;
         host.settings.destination = dir.filePath(u"out"_s);
         host.folder = dir.path() + u'/';
+        shown.attach(sequencer);
     }
     QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
-    bool finished() const { return host.caption == u"Start"_s && !host.panels[0].isEmpty(); }
+    bool finished() const { return shown.button == TStartButton::Ready && !shown.panels[0].isEmpty(); }
     // The destination's files, hidden ones included, sorted.
     QStringList files() const {
         return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -100,26 +105,24 @@ private Q_SLOTS:
     void removedEntryEndsTheRun();
     void refusedStarts_data();
     void refusedStarts();
-    void commandLineRunExitsWhenDone();
+    void runEndsWithItsKind();
 };
 
 void TestBatchSequencer::oneEntryCompletes() {
     TRun run({u"https://a.test/"_s});
     run.engine.titles[u"https://a.test/"_s] = u"Page A"_s;
     run.sequencer.ButtonStartClick();
-    QCOMPARE(run.host.caption, u"STOP"_s);
-    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageStop);
-    QVERIFY(run.host.busy);
+    QCOMPARE(run.shown.button, TStartButton::Stop);
+    QVERIFY(run.shown.busy);
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
-    QCOMPARE(run.host.panels[1], QString());
-    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageReady);
-    QVERIFY(run.host.enabled);
-    QVERIFY(!run.host.busy);
-    QCOMPARE(run.host.beeps, 1);
-    QVERIFY(run.host.panel0History.contains(u" Loaded"_s));
-    QVERIFY(run.host.panel0History.contains(u" Loading... 50%"_s));
-    QCOMPARE(run.host.panel1History,
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
+    QCOMPARE(run.shown.panels[1], QString());
+    QCOMPARE(run.shown.button, TStartButton::Ready);
+    QVERIFY(!run.shown.busy);
+    QCOMPARE(run.shown.beeps, 1);
+    QVERIFY(run.shown.panel0History.contains(u" Loaded"_s));
+    QVERIFY(run.shown.panel0History.contains(u" Loading... 50%"_s));
+    QCOMPARE(run.shown.panel1History,
              (QStringList{u"Processing https://a.test/..."_s, u"Saving File..."_s, QString()}));
     // Printed into a hidden part file, then put under its name.
     QCOMPARE(run.engine.prints.size(), 1);
@@ -138,11 +141,11 @@ void TestBatchSequencer::everyEntryGetsItsPdfNamedByTitle() {
     existing.close();
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
     QCOMPARE(run.files(), (QStringList{u"NoName.pdf"_s, u"Same Title (2).pdf"_s, u"Same Title (3).pdf"_s,
                                        u"Same Title.pdf"_s}));
     QCOMPARE(readAll(run.out(u"Same Title.pdf"_s)), QByteArray());
-    QVERIFY(run.host.panel0History.contains(u" Loaded (2 / 3)"_s));
+    QVERIFY(run.shown.panel0History.contains(u" Loaded (2 / 3)"_s));
 }
 
 void TestBatchSequencer::countsUseThousandsSeparators() {
@@ -164,7 +167,7 @@ void TestBatchSequencer::delayTicksComeBeforeTheSave() {
     QCOMPARE(run.sequencer.DelayTicks, 3);
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
 }
 
 void TestBatchSequencer::printOptionsAreReadAtEveryPrint() {
@@ -205,7 +208,7 @@ void TestBatchSequencer::pageScriptsRunOnDelayTicks() {
     run.host.settings.visibleAreaOnly = visibleAreaOnly;
     run.engine.CreateBrowser(&run.hostWidget);
     run.sequencer.ButtonStartClick();
-    QTRY_VERIFY(run.engine.prints.size() + run.host.screenshots == 1);
+    QTRY_VERIFY(run.engine.prints.size() + run.engine.devToolsCalls == 1);
     QCOMPARE(run.engine.scripts.count(AutoClickScript(u"Read \"more\""_s)), clicks);
     QCOMPARE(run.engine.scripts.count(ScrollScript()), scrolls);
     QCOMPARE(run.engine.scripts.size(), clicks + scrolls);
@@ -230,12 +233,10 @@ void TestBatchSequencer::stopWhileLoading() {
     run.sequencer.ButtonStartClick();
     QTRY_COMPARE(run.engine.loads.size(), 1);
     run.sequencer.ButtonStartClick();
-    QCOMPARE(run.host.caption, u"Stopping"_s);
-    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageStopping);
-    QVERIFY(!run.host.enabled);
+    QCOMPARE(run.shown.button, TStartButton::Stopping);
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
-    QCOMPARE(run.host.beeps, 1);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.beeps, 1);
     QVERIFY(run.engine.prints.isEmpty());
     QVERIFY(run.sequencer.StopRequested);
 }
@@ -244,35 +245,35 @@ void TestBatchSequencer::stopWhileSavingLastEntryCompletes() {
     TRun run({u"a"_s});
     run.engine.printNeverAnswers = true;
     run.sequencer.ButtonStartClick();
-    QTRY_COMPARE(run.host.panels[1], u"Saving File..."_s);
+    QTRY_COMPARE(run.shown.panels[1], u"Saving File..."_s);
     run.sequencer.ButtonStartClick();
-    QCOMPARE(run.host.caption, u"Stopping"_s);
+    QCOMPARE(run.shown.button, TStartButton::Stopping);
     // The save reports back before the next tick: the run completes.
     Q_EMIT run.engine.PdfPrintFinished(true, QString());
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
 
     // Without an answer by the next tick, the stop wins.
     TRun unanswered({u"a"_s});
     unanswered.engine.printNeverAnswers = true;
     unanswered.sequencer.ButtonStartClick();
-    QTRY_COMPARE(unanswered.host.panels[1], u"Saving File..."_s);
+    QTRY_COMPARE(unanswered.shown.panels[1], u"Saving File..."_s);
     unanswered.sequencer.ButtonStartClick();
     QTRY_VERIFY(unanswered.finished());
-    QCOMPARE(unanswered.host.panels[0], u" Stopped"_s);
+    QCOMPARE(unanswered.shown.panels[0], u" Stopped"_s);
 }
 
 void TestBatchSequencer::printThatNeverAnswersIsGivenUp() {
     TRun run({u"a"_s, u"b"_s});
     run.engine.printNeverAnswers = true;
     run.sequencer.ButtonStartClick();
-    QTRY_VERIFY(run.host.panel1History.contains(u"Saving Failed!"_s));
+    QTRY_VERIFY(run.shown.panel1History.contains(u"Saving Failed!"_s));
     QCOMPARE(run.sequencer.SaveWaitTicks, TBatchSequencer::kSaveWaitLimit + 1);
     // The engine takes no second print while one is outstanding: the page is
     // given up and the run stops, saying why.
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
-    QCOMPARE(run.host.panels[2], TBatchSequencer::kPrintTimeout);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[2], TBatchSequencer::kPrintTimeout);
     QCOMPARE(run.engine.prints.size(), 1);
     QCOMPARE(run.engine.abandonedPrints, 1);
     QCOMPARE(run.engine.loads, QStringList{u"a"_s});
@@ -295,7 +296,7 @@ void TestBatchSequencer::htmlRunKeepsOnlyTempPdf() {
         QCOMPARE(other.acquire(run.host.folder), run.host.folder + u"temp.pdf"_s);
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
     QCOMPARE(run.files(), QStringList{u"a.html"_s});
     QCOMPARE(readAll(run.out(u"a.html"_s)), QByteArray("\xEF\xBB\xBF<html></html>"));
     QCOMPARE(QDir(run.host.folder).entryList({u"temp*.pdf"_s}, QDir::Files), QStringList{u"temp.pdf"_s});
@@ -310,7 +311,7 @@ void TestBatchSequencer::stopDuringRasterisingStopsWithinOnePage() {
     QTRY_VERIFY_WITH_TIMEOUT(run.files().contains(u"a-000001.png"_s), 30000);
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
     const QStringList files = run.files();
     QVERIFY2(files.size() < 60, qPrintable(files.join(u", "_s)));
     QCOMPARE(files.filter(u".part"_s), QStringList());
@@ -322,8 +323,8 @@ void TestBatchSequencer::failedPrintStopsTheRun() {
     run.engine.printFails = true;
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
-    QVERIFY2(run.host.panels[2].startsWith(u"Failed: "_s), qPrintable(run.host.panels[2]));
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QVERIFY2(run.shown.panels[2].startsWith(u"Failed: "_s), qPrintable(run.shown.panels[2]));
     QCOMPARE(run.engine.loads, QStringList{u"a"_s});
     QVERIFY(!QFile::exists(run.out(u"a.pdf"_s)));
 }
@@ -335,8 +336,8 @@ void TestBatchSequencer::rendererCrashStopsTheRun() {
     QTRY_COMPARE(run.engine.loads.size(), 1);
     Q_EMIT run.engine.RenderProcessGone(u"crashed"_s);
     QTRY_VERIFY(run.finished());
-    QCOMPARE(run.host.panels[0], u" Stopped"_s);
-    QCOMPARE(run.host.panels[2], u"Failed: the page's renderer process crashed"_s);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[2], u"Failed: the page's renderer process crashed"_s);
 }
 
 void TestBatchSequencer::removedEntryEndsTheRun() {
@@ -349,7 +350,7 @@ void TestBatchSequencer::removedEntryEndsTheRun() {
     Q_EMIT run.engine.PdfPrintFinished(true, QString());
     QTRY_VERIFY(run.finished());
     // The save of the last remaining entry counts: the run completes.
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
 
     TRun shrinking({u"a"_s, u"b"_s});
     shrinking.engine.neverFinishLoading = {u"b"_s};
@@ -357,7 +358,7 @@ void TestBatchSequencer::removedEntryEndsTheRun() {
     QTRY_COMPARE(shrinking.engine.loads.size(), 2);
     shrinking.host.entries.clear();
     QTRY_VERIFY(shrinking.finished());
-    QCOMPARE(shrinking.host.panels[0], u" Stopped"_s);
+    QCOMPARE(shrinking.shown.panels[0], u" Stopped"_s);
 }
 
 void TestBatchSequencer::refusedStarts_data() {
@@ -383,7 +384,7 @@ void TestBatchSequencer::refusedStarts() {
     run.host.settings.visibleAreaOnly = visibleAreaOnly;
     if (error.isEmpty()) {
         run.sequencer.ButtonStartClick();
-        QCOMPARE(run.host.beeps, 1);
+        QCOMPARE(run.shown.beeps, 1);
     } else {
         try {
             run.sequencer.ButtonStartClick();
@@ -391,23 +392,26 @@ void TestBatchSequencer::refusedStarts() {
         } catch (const TAppError &e) {
             QVERIFY2(e.message().contains(error), qPrintable(e.message()));
         }
-        QCOMPARE(run.host.beeps, 0);
+        QCOMPARE(run.shown.beeps, 0);
     }
-    QCOMPARE(run.host.caption, u"Start"_s);
-    QCOMPARE(run.host.imageIndex, TBatchSequencer::kImageReady);
-    QVERIFY(run.host.enabled);
-    QVERIFY(!run.host.busy);
+    QCOMPARE(run.shown.button, TStartButton::Ready);
+    QVERIFY(!run.shown.busy);
     QVERIFY(!run.sequencer.running());
     QTest::qWait(20);
     QVERIFY(run.engine.loads.isEmpty());
 }
 
-void TestBatchSequencer::commandLineRunExitsWhenDone() {
+void TestBatchSequencer::runEndsWithItsKind() {
     TRun run({u"a"_s});
-    run.sequencer.CmdOutputPath = run.out(u"a.pdf"_s);
     run.sequencer.ButtonStartClick();
-    QTRY_COMPARE(run.host.exits, 1);
-    QCOMPARE(run.host.panels[0], u" Completed"_s);
+    QTRY_COMPARE(run.shown.ends, QList<TRunEnd>{TRunEnd::Completed});
+    QCOMPARE(run.sequencer.lastEnd(), TRunEnd::Completed);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
+    TRun stopped({u"a"_s});
+    stopped.engine.neverFinishLoading = {u"a"_s};
+    stopped.sequencer.ButtonStartClick();
+    stopped.sequencer.ButtonStartClick();
+    QTRY_COMPARE(stopped.shown.ends, QList<TRunEnd>{TRunEnd::Stopped});
 }
 
 QTEST_MAIN(TestBatchSequencer)

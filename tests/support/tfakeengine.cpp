@@ -78,6 +78,7 @@ void TFakeEngine::PrintToPDF(const QString &path) {
 }
 
 void TFakeEngine::ExecuteDevToolsMethod(const QString &) {
+    ++devToolsCalls;
     const QVariantMap answer = screenshotAnswer;
     QTimer::singleShot(0, this,
                        [this, answer] { Q_EMIT DevToolsMethodResult(answer.contains(u"data"_s), answer); });

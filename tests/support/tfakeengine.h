@@ -45,6 +45,7 @@ public:
     int createCalls = 0;
     int closeAllCalls = 0;
     int abandonedPrints = 0;
+    int devToolsCalls = 0;
     bool unattended = false;
 
 private:

@@ -4,7 +4,10 @@
 #include "app/settingsstore.h"
 #include "testfiles.h"
 #include "tfakeengine.h"
+#include "ui/darkmode.h"
 #include "ui/tappform.h"
+#include "ui/tbrowserhost.h"
+#include "ui/tlistcommands.h"
 #include "urllist/tformaddurl.h"
 
 #include <QAction>
@@ -22,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,34 +51,23 @@ void dropFiles(QWidget *window, const QStringList &paths) {
     QApplication::sendEvent(window, &drop);
 }
 
-// Processes whose command line starts with the given program.
-QList<qint64> processesOf(const QString &program) {
-    QList<qint64> pids;
-    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (ok && readAll(u"/proc/%1/cmdline"_s.arg(pid)).split('\0').value(0) == program.toUtf8())
-            pids.append(pid);
-    }
-    return pids;
-}
-
 struct TWindow {
     QTemporaryDir dir;
     TFakeEngine engine;
     std::unique_ptr<TAppForm> form;
+    // Restarts asked for: the program is not started again in a test.
+    int restarts = 0;
 
     explicit TWindow(const QByteArray &settings = QByteArray()) {
         TFolders folders;
-        folders.exeFile = dir.filePath(u"glintpage"_s);
-        QFile::copy(QStringLiteral(GLINTPAGE_EXE), folders.exeFile);
+        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
         folders.exeFolder = dir.path();
         folders.appDataRoot = dir.filePath(u"config"_s);
         folders.desktop = dir.filePath(u"Desktop"_s);
         if (!settings.isEmpty())
             writeAll(dir.filePath(u"settings.ini"_s), settings);
         DarkTheme = false;
-        form = std::make_unique<TAppForm>(folders, &engine, 1);
+        form = std::make_unique<TAppForm>(folders, &engine, 1, [this] { ++restarts; });
         form->ListBox1->clear();
     }
     // Shows the window, makes it the active one and gives the widget the focus.
@@ -87,15 +78,6 @@ struct TWindow {
             return false;
         widget->setFocus();
         return QTest::qWaitFor([widget] { return widget->hasFocus(); });
-    }
-    // Waits for the restarted copy of the program and ends it.
-    bool restarted() {
-        const QString program = dir.filePath(u"glintpage"_s);
-        if (!QTest::qWaitFor([&] { return !processesOf(program).isEmpty(); }, 10000))
-            return false;
-        for (qint64 pid : processesOf(program))
-            ::kill(pid_t(pid), SIGKILL);
-        return true;
     }
 };
 
@@ -121,14 +103,14 @@ void TestAppFormList::loadAppendsLines() {
     TWindow w;
     const QString list = w.dir.filePath(u"list.txt"_s);
     QVERIFY(writeAll(list, "a\r\n\r\nb\r\n"));
-    w.form->ListeYukle(list);
-    w.form->ListeYukle(list);
+    w.form->listCommands()->ListeYukle(list);
+    w.form->listCommands()->ListeYukle(list);
     QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, QString(), u"b"_s, u"a"_s, QString(), u"b"_s}));
 }
 
 void TestAppFormList::unreadableListShowsErrorAndKeepsList() {
     TWindow w;
-    w.form->AppendEntries({u"kept"_s});
+    w.form->listCommands()->AppendEntries({u"kept"_s});
     TBoxAnswer answer(u"OK"_s);
     dropFiles(w.form.get(), {w.dir.filePath(u"missing.txt"_s)});
     QCOMPARE(answer.texts.size(), 1);
@@ -142,33 +124,33 @@ void TestAppFormList::unreadableListShowsErrorAndKeepsList() {
 
 void TestAppFormList::clipboardCommands() {
     TWindow w;
-    w.form->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
+    w.form->listCommands()->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
     QGuiApplication::clipboard()->setText(u"unchanged"_s);
-    w.form->CutEntries();
+    w.form->Cut1->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"unchanged"_s);
     w.form->ListBox1->item(0)->setSelected(true);
     w.form->ListBox1->item(2)->setSelected(true);
-    w.form->CopyEntries();
+    w.form->Copy1->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"a\r\nc\r\n"_s);
-    w.form->CutEntries();
+    w.form->Cut1->trigger();
     QCOMPARE(entries(w.form->ListBox1), QStringList{u"b"_s});
     QGuiApplication::clipboard()->setText(u"x\ny\r\n\r\nz"_s);
-    w.form->PasteEntries();
+    w.form->Paste1->trigger();
     QCOMPARE(entries(w.form->ListBox1), (QStringList{u"b"_s, u"x"_s, u"y"_s, QString(), u"z"_s}));
     w.form->ListBox1->selectAll();
-    w.form->CutEntries();
+    w.form->Cut1->trigger();
     QCOMPARE(w.form->ListBox1->count(), 0);
-    w.form->BrowseUrl();
+    w.form->BrowseURL1->trigger();
     QVERIFY(w.engine.loads.isEmpty());
-    w.form->AppendEntries({u"https://a.test/"_s});
+    w.form->listCommands()->AppendEntries({u"https://a.test/"_s});
     w.form->ListBox1->setCurrentRow(0);
-    w.form->BrowseUrl();
+    w.form->BrowseURL1->trigger();
     QCOMPARE(w.engine.loads, QStringList{u"https://a.test/"_s});
 }
 
 void TestAppFormList::listKeysDoWhatTheMenuDoes() {
     TWindow w;
-    w.form->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
+    w.form->listCommands()->AppendEntries({u"a"_s, u"b"_s, u"c"_s});
     QVERIFY(w.showFocused(w.form->ListBox1));
     w.form->ListBox1->item(0)->setSelected(true);
     w.form->ListBox1->item(2)->setSelected(true);
@@ -225,9 +207,9 @@ void TestAppFormList::dropsReadEachFileUntilOneFails() {
 
 void TestAppFormList::addressBox() {
     TWindow w;
-    w.form->AddToAddressHistory(u"https://Example.com/"_s);
-    w.form->AddToAddressHistory(u"https://example.com/"_s);
-    w.form->AddToAddressHistory(u"https://other.test/"_s);
+    w.form->browserHost()->AddToAddressHistory(u"https://Example.com/"_s);
+    w.form->browserHost()->AddToAddressHistory(u"https://example.com/"_s);
+    w.form->browserHost()->AddToAddressHistory(u"https://other.test/"_s);
     QCOMPARE(w.form->URLCbx->count(), 2);
     QCOMPARE(w.form->URLCbx->currentText(), u"https://other.test/"_s);
     w.form->URLCbx->setEditText(u"typed.test/page"_s);
@@ -241,7 +223,7 @@ void TestAppFormList::addressBox() {
 
 void TestAppFormList::addUrlListAppends() {
     TWindow w;
-    w.form->AppendEntries({u"first"_s});
+    w.form->listCommands()->AppendEntries({u"first"_s});
     w.form->Button4->click();
     auto *window = w.form->findChild<TFormAddUrl *>();
     QVERIFY(window);
@@ -297,11 +279,10 @@ void TestAppFormList::themeCommands() {
         QCOMPARE(w.form->Automatic1->isChecked(), checksBefore[0]);
         QCOMPARE(w.form->Dark1->isChecked(), checksBefore[1]);
         QCOMPARE(w.form->Light1->isChecked(), checksBefore[2]);
-        QTest::qWait(300);
-        QVERIFY(processesOf(w.dir.filePath(u"glintpage"_s)).isEmpty());
+        QCOMPARE(w.restarts, 0);
     } else {
         QCOMPARE(item->isChecked(), true);
-        QVERIFY(w.restarted());
+        QCOMPARE(w.restarts, 1);
     }
 }
 
@@ -315,9 +296,11 @@ void TestAppFormList::resetToDefaults() {
     QVERIFY(QFile::exists(w.dir.filePath(u"settings.ini"_s)));
     TBoxAnswer yes(u"Yes"_s);
     w.form->ResettoDefaults1->trigger();
-    QVERIFY(!QFile::exists(w.dir.filePath(u"settings.ini"_s)) ||
-            !readAll(w.dir.filePath(u"settings.ini"_s)).contains("Delay=9"));
-    QVERIFY(w.restarted());
+    QCOMPARE(w.restarts, 1);
+    // Nothing waiting to be written brings the file back, not even the window's end.
+    QVERIFY(!QFile::exists(w.dir.filePath(u"settings.ini"_s)));
+    w.form.reset();
+    QVERIFY(!QFile::exists(w.dir.filePath(u"settings.ini"_s)));
 }
 
 QTEST_MAIN(TestAppFormList)

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/tappform.h"
+#include "ui/tsettingsbinding.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -204,7 +205,7 @@ void TestAppFormRun::visibleAreaScreenshots() {
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({u"a"_s, u"b"_s});
     w.form->SpinEdit1->setValue(1);
-    w.form->OutputFormatAyarla(u"JPEG"_s);
+    OutputFormatAyarla(w.form->ComboBox1, u"JPEG"_s);
     w.form->VisibleAreaOnly1->trigger();
     w.form->Edit1->setText(w.dir.filePath(u"out"_s));
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);

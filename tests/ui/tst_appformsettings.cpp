@@ -4,6 +4,7 @@
 #include "tfakeengine.h"
 #include "ui/darkmode.h"
 #include "ui/tappform.h"
+#include "ui/tsettingsbinding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ private Q_SLOTS:
     void values_data();
     void values();
     void invalidFileStartsFromDefaults();
-    void userChangesAreStoredAtOnce();
+    void userChangesAreStoredInTheSameTurn();
     void failedWriteShowsErrorAndKeepsValue();
     void gtkThemeIsDark_data();
     void gtkThemeIsDark();
@@ -78,8 +79,8 @@ void TestAppFormSettings::identityAndDataFolder() {
 
 void TestAppFormSettings::firstStartWritesDestinationOnly() {
     TStart start(QByteArray(), false);
-    QCOMPARE(start.file(),
-             "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=" + start.folders.desktop.toUtf8() + "\n\n");
+    QTRY_COMPARE(start.file(),
+                 "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=" + start.folders.desktop.toUtf8() + "\n\n");
     QCOMPARE(start.form->Edit1->text(), start.folders.desktop);
     QCOMPARE(start.form->SpinEdit1->value(), 3);
     QCOMPARE(start.form->ComboBox1->currentText(), u"PDF"_s);
@@ -224,7 +225,7 @@ void TestAppFormSettings::values() {
     QCOMPARE(f.CheckBoxDatetime->isChecked(), datetime);
     QCOMPARE(f.Edit1->text(), u"/srv/out"_s);
     if (!writtenBack.isEmpty())
-        QVERIFY2(start.file().contains(QByteArray("\n" + writtenBack)), start.file().constData());
+        QTRY_VERIFY2(start.file().contains(QByteArray("\n" + writtenBack)), start.file().constData());
 }
 
 void TestAppFormSettings::invalidFileStartsFromDefaults() {
@@ -232,11 +233,11 @@ void TestAppFormSettings::invalidFileStartsFromDefaults() {
     TStart start(junk);
     QCOMPARE(start.form->SpinEdit1->value(), 3);
     QCOMPARE(readAll(start.settingsPath() + u".bad"_s), junk);
-    QCOMPARE(start.file(),
-             "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=" + start.folders.desktop.toUtf8() + "\n\n");
+    QTRY_COMPARE(start.file(),
+                 "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=" + start.folders.desktop.toUtf8() + "\n\n");
 }
 
-void TestAppFormSettings::userChangesAreStoredAtOnce() {
+void TestAppFormSettings::userChangesAreStoredInTheSameTurn() {
     TStart start(settings("DestinationDirectory:=/srv/out\n"));
     TAppForm &f = *start.form;
     f.PrintBackground1->trigger();
@@ -250,19 +251,21 @@ void TestAppFormSettings::userChangesAreStoredAtOnce() {
     f.CheckBoxDatetime->click();
     f.Edit1->setText(u"/srv/other"_s);
     QCOMPARE(f.ComboBox1->currentText(), u"JPEG"_s);
-    QCOMPARE(start.file(), QByteArray("\xEF\xBB\xBF[Settings]\n"
-                                      "DestinationDirectory:=/srv/other\n"
-                                      "PrintBackground=OFF\n"
-                                      "AllowDownloads=ON\n"
-                                      "Delay=12\n"
-                                      "OutputFormat=JPEG\n"
-                                      "Orientation=Landscape\n"
-                                      "ClickLinkText=Weiterlesen\n"
-                                      "OutputFilename=Custom\n"
-                                      "CustomFilename=Bild\n"
-                                      "CustomFilenameDatetime=ON\n\n"));
+    // Written once the event loop turns: every change of the turn in one write.
+    QCOMPARE(start.file(), QByteArray("[Settings]\nDestinationDirectory:=/srv/out\n"));
+    QTRY_COMPARE(start.file(), QByteArray("\xEF\xBB\xBF[Settings]\n"
+                                          "DestinationDirectory:=/srv/other\n"
+                                          "PrintBackground=OFF\n"
+                                          "AllowDownloads=ON\n"
+                                          "Delay=12\n"
+                                          "OutputFormat=JPEG\n"
+                                          "Orientation=Landscape\n"
+                                          "ClickLinkText=Weiterlesen\n"
+                                          "OutputFilename=Custom\n"
+                                          "CustomFilename=Bild\n"
+                                          "CustomFilenameDatetime=ON\n\n"));
     // Setting the format in code, as a stored value does, writes nothing.
-    f.OutputFormatAyarla(u"html"_s);
+    OutputFormatAyarla(f.ComboBox1, u"html"_s);
     QCOMPARE(f.ComboBox1->currentText(), u"HTML"_s);
     QVERIFY(start.file().contains("OutputFormat=JPEG\n"));
 }
@@ -274,17 +277,23 @@ void TestAppFormSettings::failedWriteShowsErrorAndKeepsValue() {
         // The error box is modal: it is answered from inside its own event loop.
         TBoxAnswer answer;
         start.form->SpinEdit1->setValue(9);
-        QCOMPARE(answer.texts.size(), 1);
+        QTRY_COMPARE(answer.texts.size(), 1);
         QVERIFY2(answer.texts.first().contains(start.settingsPath()), qPrintable(answer.texts.first()));
+        // Typing on: each keystroke is a change, but the failure is told once.
+        start.form->Edit2->setFocus();
+        for (const QChar c : u"abc"_s) {
+            QTest::keyClick(start.form->Edit2, c.toLatin1());
+            QTest::qWait(5);
+        }
+        QCOMPARE(answer.texts.size(), 1);
     }
     QCOMPARE(start.form->SpinEdit1->value(), 9);
 
+    // Every value waited in the store for the next write that succeeds.
     QVERIFY(QDir().mkpath(start.folders.exeFolder));
     start.form->RadioButtonLandscape->click();
-    QCOMPARE(
-        start.file(),
-        QByteArray(
-            "\xEF\xBB\xBF[Settings]\nDestinationDirectory:=/srv/out\nDelay=9\nOrientation=Landscape\n\n"));
+    QTRY_COMPARE(start.file(), QByteArray("\xEF\xBB\xBF[Settings]\nDestinationDirectory:=/srv/out\nDelay=9\n"
+                                          "ClickLinkText=Read moreabc\nOrientation=Landscape\n\n"));
 }
 
 void TestAppFormSettings::gtkThemeIsDark_data() {

@@ -1,0 +1,84 @@
+#include "ui/tcommandlinerun.h"
+
+#include "app/apperror.h"
+#include "capture/tbatchsequencer.h"
+#include "capture/tbrowserengine.h"
+#include "ui/commandline.h"
+#include "ui/tlistcommands.h"
+#include "ui/treporter.h"
+#include "ui/tsettingsbinding.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+TCommandLineRun::TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *engine, TReporter *reporter,
+                                 TListCommands *list, const TCommandLineControls &controls, bool headless,
+                                 std::function<void()> exitApplication, QObject *parent)
+    : QObject(parent), FSequencer(sequencer), Chromium1(engine), FReporter(reporter), FList(list),
+      FControls(controls), FHeadless(headless), FExitApplication(std::move(exitApplication)),
+      TimerParam(new QTimer(this)) {
+    TimerParam->setInterval(1);
+    connect(TimerParam, &QTimer::timeout, this, &TCommandLineRun::TimerParamTimer);
+    TimerParam->start();
+    // Because the output path stays set, any run that ends afterwards closes the program.
+    connect(sequencer, &TBatchSequencer::RunEnded, this, [this] {
+        if (!FSequencer->CmdOutputPath.isEmpty())
+            FExitApplication();
+    });
+}
+
+int TCommandLineRun::exitCode() const {
+    if (FExitCode != 0)
+        return FExitCode;
+    return !FSequencer->CmdOutputPath.isEmpty() &&
+                   (FSequencer->lastEnd() != TRunEnd::Completed || FSequencer->filesMissing())
+               ? 1
+               : 0;
+}
+
+void TCommandLineRun::TimerParamTimer() {
+    // The command line waits until the browser exists and can load its address.
+    if (!Chromium1->Initialized())
+        return;
+    TimerParam->stop();
+    const TCommandLine cmd = ParseCommandLine(FParameters);
+    if (!cmd.present)
+        return;
+    if (!cmd.valid) {
+        QApplication::beep();
+        FSequencer->setPanelText(1, u"Invalid Command Line Arguments!"_s);
+        TReporter::line(u"Invalid Command Line Arguments!"_s);
+        // Without a display nobody can use the window that would stay open.
+        if (FHeadless) {
+            FExitCode = 2;
+            FExitApplication();
+        }
+        return;
+    }
+    FReporter->setUnattended();
+    Chromium1->SetUnattended(true);
+    FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
+    const QFileInfo output(QDir::current().absoluteFilePath(cmd.output));
+    FList->ReplaceEntries({cmd.input});
+    // A relative output path means the working folder, as it does for any command.
+    FControls.Edit1->setText(output.absolutePath());
+    FControls.RadioButtonCustom->setChecked(true);
+    FControls.EditFilename->setText(output.completeBaseName());
+    OutputFormatAyarla(FControls.ComboBox1, output.suffix());
+    FSequencer->CmdOutputPath = output.absoluteFilePath();
+    FSequencer->PrintAllRun = false;
+    try {
+        FSequencer->IslemiBaslat();
+    } catch (const TAppError &e) {
+        // Nobody waits at an unattended run's screen: the reason goes to stderr and the program ends.
+        TReporter::line(e.message());
+        FExitCode = 1;
+        FExitApplication();
+    }
+}

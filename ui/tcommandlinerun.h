@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QTimer;
+class TBatchSequencer;
+class TBrowserEngine;
+class TListCommands;
+class TReporter;
+
+// The controls a command line sets, as a user would.
+struct TCommandLineControls {
+    QLineEdit *Edit1;
+    QRadioButton *RadioButtonCustom;
+    QLineEdit *EditFilename;
+    QComboBox *ComboBox1;
+};
+
+// One address captured unattended: the command line is examined once, as
+// soon as the browser exists, the list and the output settings are pointed
+// at it, a run of one entry starts, and its end closes the program.
+class TCommandLineRun : public QObject {
+    Q_OBJECT
+public:
+    // headless: no user can see the window, so an invalid command line ends the program.
+    TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *engine, TReporter *reporter,
+                    TListCommands *list, const TCommandLineControls &controls, bool headless,
+                    std::function<void()> exitApplication, QObject *parent);
+
+    // The parameters the program was started with.
+    void setParameters(const QStringList &parameters) { FParameters = parameters; }
+    // 0; 1 when a command-line run was refused or ended without all its files;
+    // 2 when the command line was invalid and no window could be used instead.
+    int exitCode() const;
+
+private:
+    void TimerParamTimer();
+
+    TBatchSequencer *FSequencer;
+    TBrowserEngine *Chromium1;
+    TReporter *FReporter;
+    TListCommands *FList;
+    TCommandLineControls FControls;
+    bool FHeadless;
+    std::function<void()> FExitApplication;
+    QTimer *TimerParam;
+    QStringList FParameters;
+    int FExitCode = 0;
+};

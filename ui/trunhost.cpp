@@ -1,0 +1,94 @@
+#include "ui/trunhost.h"
+
+#include "ui/imagelist.h"
+#include "ui/treporter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+TRunHost::TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
+                   std::function<void(const QString &)> showStatusText, QObject *parent)
+    : QObject(parent), FControls(controls), FDataFolder(dataFolder), FReporter(reporter),
+      FShowStatusText(std::move(showStatusText)) {
+    showStartButton(TStartButton::Ready);
+}
+
+TRunHost::~TRunHost() {
+    setBusyCursor(false);
+}
+
+void TRunHost::attach(TBatchSequencer *sequencer) {
+    connect(sequencer, &TBatchSequencer::StartButtonChanged, this, &TRunHost::showStartButton);
+    connect(sequencer, &TBatchSequencer::PanelTextChanged, this, [this](int panel, const QString &text) {
+        (panel == 0 ? FControls.StatusPanel0 : FControls.StatusPanel1)->setText(text);
+    });
+    connect(sequencer, &TBatchSequencer::BusyChanged, this, &TRunHost::setBusyCursor);
+    connect(sequencer, &TBatchSequencer::StartRefused, this, [] { QApplication::beep(); });
+    connect(sequencer, &TBatchSequencer::RunEnded, this, [] { QApplication::beep(); });
+    connect(sequencer, &TBatchSequencer::Failed, this, [this](const QString &reason) {
+        FShowStatusText(reason);
+        FReporter->failure(reason);
+    });
+    connect(sequencer, &TBatchSequencer::ErrorReported, FReporter, &TReporter::error);
+    connect(sequencer, &TBatchSequencer::Notice, FReporter, &TReporter::notice);
+    // A failure to take the focus is of no consequence.
+    connect(sequencer, &TBatchSequencer::LoadFinished, FControls.ListBox1,
+            [this] { FControls.ListBox1->setFocus(); });
+}
+
+void TRunHost::showStartButton(TStartButton state) {
+    static const struct {
+        const char *caption;
+        int image;
+    } looks[] = {{"Start", kImageReady}, {"STOP", kImageStop}, {"Stopping", kImageStopping}};
+    const auto &look = looks[int(state)];
+    FControls.ButtonStart->setText(QString::fromLatin1(look.caption));
+    FControls.ButtonStart->setIcon(AppImage(look.image));
+    FControls.ButtonStart->setEnabled(state != TStartButton::Stopping);
+}
+
+void TRunHost::setBusyCursor(bool busy) {
+    if (busy == FBusyCursor)
+        return;
+    FBusyCursor = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+int TRunHost::entryCount() const {
+    return FControls.ListBox1->count();
+}
+
+QString TRunHost::entryAt(int index) const {
+    return FControls.ListBox1->item(index)->text();
+}
+
+TCaptureSettings TRunHost::captureSettings() const {
+    const TRunControls &c = FControls;
+    TCaptureSettings s;
+    s.delay = c.SpinEdit1->value();
+    s.format = c.ComboBox1->currentText();
+    s.autoClick = c.CheckBox1->isChecked();
+    s.clickText = c.Edit2->text();
+    s.scrollToEnd = c.ScrollToEnd1->isChecked();
+    s.visibleAreaOnly = c.VisibleAreaOnly1->isChecked();
+    s.printBackground = c.PrintBackground1->isChecked();
+    s.landscape = c.RadioButtonLandscape->isChecked();
+    s.naming.custom = c.RadioButtonCustom->isChecked();
+    s.naming.customName = c.EditFilename->text();
+    s.naming.includeDatetime = c.CheckBoxDatetime->isChecked();
+    s.destination = c.Edit1->text();
+    return s;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "capture/tbatchsequencer.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class TReporter;
+
+// The controls a batch run reads and the ones that show it.
+struct TRunControls {
+    QListWidget *ListBox1;
+    QSpinBox *SpinEdit1;
+    QComboBox *ComboBox1;
+    QCheckBox *CheckBox1;
+    QLineEdit *Edit2;
+    QAction *ScrollToEnd1;
+    QAction *VisibleAreaOnly1;
+    QAction *PrintBackground1;
+    QRadioButton *RadioButtonLandscape;
+    QRadioButton *RadioButtonCustom;
+    QLineEdit *EditFilename;
+    QCheckBox *CheckBoxDatetime;
+    QLineEdit *Edit1;
+    QToolButton *ButtonStart;
+    QLabel *StatusPanel0;
+    QLabel *StatusPanel1;
+};
+
+// Hosts the batch run in the window: hands it the list and the capture
+// settings, and shows what it reports (the Start button's caption and image,
+// the status panels, the cursor, beeps, failures).
+class TRunHost : public QObject, public TBatchHost {
+    Q_OBJECT
+public:
+    // The Start button's images in the window's image list.
+    static constexpr int kImageReady = 47;
+    static constexpr int kImageStop = 52;
+    static constexpr int kImageStopping = 53;
+
+    // showStatusText: the free-message panel, which writes nothing while the window closes.
+    TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
+             std::function<void(const QString &)> showStatusText, QObject *parent = nullptr);
+    ~TRunHost() override;
+
+    // Shows what the sequencer reports from now on.
+    void attach(TBatchSequencer *sequencer);
+
+    int entryCount() const override;
+    QString entryAt(int index) const override;
+    TCaptureSettings captureSettings() const override;
+    QString dataFolder() const override { return FDataFolder; }
+
+private:
+    void showStartButton(TStartButton state);
+    void setBusyCursor(bool busy);
+
+    TRunControls FControls;
+    QString FDataFolder;
+    TReporter *FReporter;
+    std::function<void(const QString &)> FShowStatusText;
+    bool FBusyCursor = false;
+};
