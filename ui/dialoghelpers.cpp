@@ -38,7 +38,6 @@ bool ConfirmYesNo(QWidget *parent, const QString &text) {
 }
 
 void RestartApplication(QWidget *window, const QString &exeFile) {
-    QCoreApplication::processEvents();
     QProcess::startDetached(exeFile, {});
     window->close();
 }

@@ -50,7 +50,7 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
                    QWidget *parent)
     : QMainWindow(parent), FTickMs(tickMs) {
     initResources();
-    BuildAppFormLayout(*this);
+    BuildAppFormLayout(*this, *this);
     FReporter = new TReporter(this);
     // Where nobody can see the window, nobody can answer a page's question either.
     engine->SetUnattended(QGuiApplication::platformName() == u"offscreen"_s);
@@ -157,14 +157,19 @@ bool TAppForm::canClose() const {
 }
 
 void TAppForm::ButtonBrowseClick() {
-    QFileDialog dialog(this, u"Select folder:"_s, LastBrowseFolder);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, u"Select"_s);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    LastBrowseFolder = dialog.selectedFiles().constFirst();
-    Edit1->setText(LastBrowseFolder);
+    // Window-modal and answered through its signal, like every dialog of the window.
+    auto *dialog = new QFileDialog(this, u"Select folder:"_s, LastBrowseFolder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, u"Select"_s);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &folder) {
+        if (folder.isEmpty())
+            return;
+        LastBrowseFolder = folder;
+        Edit1->setText(LastBrowseFolder);
+    });
+    dialog->open();
 }
 
 void TAppForm::ShowStatusText(const QString &aText) {

@@ -2,23 +2,12 @@
 
 #include "app/folders.h"
 #include "capture/tbatchsequencer.h"
+#include "ui/tappformcontrols.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QToolButton;
 class TAppCommands;
 class TBrowserEngine;
 class TBrowserHost;
@@ -37,7 +26,7 @@ extern QString LastBrowseFolder;
 // commands, the list commands, the run host with the batch sequencer, the
 // command-line run, the engine life cycle with its close handshake, and the
 // browser host. The window itself only wires them together.
-class TAppForm : public QMainWindow {
+class TAppForm : public QMainWindow, public TAppFormControls {
     Q_OBJECT
 public:
     // restart: starts a new copy of the program and closes this one; by
@@ -60,68 +49,6 @@ public:
     TBrowserHost *browserHost() const { return FBrowserHost; }
     TSettingsBinding *settings() const { return FSettings; }
     TAppCommands *appCommands() const { return FAppCommands; }
-
-    // Menus.
-    QMenu *File1 = nullptr;
-    QAction *AddHTMLFiles1 = nullptr;
-    QAction *AddURLList1 = nullptr;
-    QAction *Print1 = nullptr;
-    QAction *PrintAll2 = nullptr;
-    QAction *Start1 = nullptr;
-    QAction *Exit1 = nullptr;
-    QMenu *Advanced1 = nullptr;
-    QMenu *Theme1 = nullptr;
-    QAction *Automatic1 = nullptr;
-    QAction *Dark1 = nullptr;
-    QAction *Light1 = nullptr;
-    QAction *AllowDownloads1 = nullptr;
-    QAction *PrintBackground1 = nullptr;
-    QAction *VisibleAreaOnly1 = nullptr;
-    QAction *ScrollToEnd1 = nullptr;
-    QAction *DevTools1 = nullptr;
-    QAction *ResettoDefaults1 = nullptr;
-    QMenu *Help1 = nullptr;
-    QAction *Help2 = nullptr;
-    QAction *UpdateNotifications1 = nullptr;
-    QAction *SendFeedback1 = nullptr;
-    QAction *About1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *BrowseURL1 = nullptr;
-    QAction *Cut1 = nullptr;
-    QAction *Copy1 = nullptr;
-    QAction *Paste1 = nullptr;
-    QAction *Delete1 = nullptr;
-    QAction *SelectAll1 = nullptr;
-    QMenu *PopupMenuPrintAll = nullptr;
-
-    QToolButton *ButtonLoad = nullptr;
-    QToolButton *ButtonSave = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Button4 = nullptr;
-    QListWidget *ListBox1 = nullptr;
-    QComboBox *URLCbx = nullptr;
-    // Hosts the browser view; destroyed while closing.
-    QPointer<QWidget> CEFWindowParent1;
-
-    // Capture settings.
-    QSpinBox *SpinEdit1 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QRadioButton *RadioButtonPortrait = nullptr;
-    QRadioButton *RadioButtonLandscape = nullptr;
-    QRadioButton *RadioButtonTitle = nullptr;
-    QRadioButton *RadioButtonCustom = nullptr;
-    QLineEdit *EditFilename = nullptr;
-    QCheckBox *CheckBoxDatetime = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *ButtonBrowse = nullptr;
-    QToolButton *ButtonStart = nullptr;
-
-    // Status bar panels, left to right.
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
-    QLabel *StatusPanel2 = nullptr;
 
 Q_SIGNALS:
     // The window has closed: the handshake is over and the program can end.

@@ -2,7 +2,7 @@
 
 #include "capture/outputformat.h"
 #include "ui/imagelist.h"
-#include "ui/tappform.h"
+#include "ui/tappformcontrols.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -42,8 +43,8 @@ QWidget *exclusivePair(QWidget *parent, QRadioButton *first, QRadioButton *secon
     return pair;
 }
 
-void buildMenus(TAppForm &F) {
-    F.File1 = F.menuBar()->addMenu(u"File"_s);
+void buildMenus(QMainWindow &W, TAppFormControls &F) {
+    F.File1 = W.menuBar()->addMenu(u"File"_s);
     F.AddHTMLFiles1 = F.File1->addAction(u"Add HTML Files"_s);
     F.AddURLList1 = F.File1->addAction(u"Add URL List"_s);
     F.File1->addSeparator();
@@ -54,7 +55,7 @@ void buildMenus(TAppForm &F) {
     F.File1->addSeparator();
     F.Exit1 = F.File1->addAction(AppImage(ImageExit), u"Exit"_s);
 
-    F.Advanced1 = F.menuBar()->addMenu(u"Settings"_s);
+    F.Advanced1 = W.menuBar()->addMenu(u"Settings"_s);
     F.Theme1 = F.Advanced1->addMenu(u"Theme"_s);
     F.Automatic1 = F.Theme1->addAction(u"Automatic"_s);
     F.Theme1->addSeparator();
@@ -77,7 +78,7 @@ void buildMenus(TAppForm &F) {
     F.Advanced1->addSeparator();
     F.ResettoDefaults1 = F.Advanced1->addAction(u"Reset to Defaults"_s);
 
-    F.Help1 = F.menuBar()->addMenu(u"Help"_s);
+    F.Help1 = W.menuBar()->addMenu(u"Help"_s);
     F.Help2 = F.Help1->addAction(AppImage(ImageHelp), u"Online Help"_s);
     F.Help2->setShortcut(QKeySequence(Qt::Key_F1));
     F.Help2->setShortcutContext(Qt::ApplicationShortcut);
@@ -88,7 +89,7 @@ void buildMenus(TAppForm &F) {
     F.SendFeedback1 = F.Help1->addAction(AppImage(ImageFeedback), u"Send &Feedback..."_s);
     F.About1 = F.Help1->addAction(AppImage(ImageAbout), u"&About..."_s);
 
-    F.PopupMenuPrintAll = new QMenu(&F);
+    F.PopupMenuPrintAll = new QMenu(&W);
     F.PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s)->setEnabled(false);
     // Their windows and runs are not part of the program yet.
     for (QAction *later :
@@ -96,8 +97,8 @@ void buildMenus(TAppForm &F) {
         later->setEnabled(false);
 }
 
-QWidget *buildMainArea(TAppForm &F) {
-    auto *left = new QWidget(&F);
+QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
+    auto *left = new QWidget(&W);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
@@ -129,7 +130,7 @@ QWidget *buildMainArea(TAppForm &F) {
     F.ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     leftLayout->addWidget(F.ListBox1);
 
-    F.PopupMenu1 = new QMenu(&F);
+    F.PopupMenu1 = new QMenu(&W);
     // The desktop's own edit icons.
     const auto item = [&F](const QString &caption, const QString &icon = QString()) {
         QAction *action = F.PopupMenu1->addAction(caption);
@@ -146,7 +147,7 @@ QWidget *buildMainArea(TAppForm &F) {
     F.PopupMenu1->addSeparator();
     F.SelectAll1 = item(u"Select All"_s);
 
-    auto *browserArea = new QWidget(&F);
+    auto *browserArea = new QWidget(&W);
     auto *browserLayout = new QVBoxLayout(browserArea);
     browserLayout->setContentsMargins(0, 0, 0, 0);
     browserLayout->setSpacing(0);
@@ -159,7 +160,7 @@ QWidget *buildMainArea(TAppForm &F) {
     F.CEFWindowParent1->setMinimumSize(200, 150);
     browserLayout->addWidget(F.CEFWindowParent1, 1);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, &F);
+    auto *splitter = new QSplitter(Qt::Horizontal, &W);
     splitter->setObjectName(u"Splitter1"_s);
     splitter->setHandleWidth(5);
     splitter->addWidget(left);
@@ -170,8 +171,8 @@ QWidget *buildMainArea(TAppForm &F) {
     return splitter;
 }
 
-QWidget *buildSettingsPanel(TAppForm &F) {
-    auto *panel = new QWidget(&F);
+QWidget *buildSettingsPanel(QMainWindow &W, TAppFormControls &F) {
+    auto *panel = new QWidget(&W);
     panel->setFixedHeight(191);
     auto *grid = new QGridLayout(panel);
 
@@ -231,31 +232,31 @@ QWidget *buildSettingsPanel(TAppForm &F) {
     return panel;
 }
 
-void buildStatusBar(TAppForm &F) {
-    F.StatusPanel0 = new QLabel(&F);
-    F.StatusPanel1 = new QLabel(&F);
-    F.StatusPanel2 = new QLabel(&F);
+void buildStatusBar(QMainWindow &W, TAppFormControls &F) {
+    F.StatusPanel0 = new QLabel(&W);
+    F.StatusPanel1 = new QLabel(&W);
+    F.StatusPanel2 = new QLabel(&W);
     F.StatusPanel0->setFixedWidth(122);
     F.StatusPanel1->setFixedWidth(400);
     F.StatusPanel2->setMinimumWidth(50);
-    F.statusBar()->addWidget(F.StatusPanel0);
-    F.statusBar()->addWidget(F.StatusPanel1);
-    F.statusBar()->addWidget(F.StatusPanel2, 1);
+    W.statusBar()->addWidget(F.StatusPanel0);
+    W.statusBar()->addWidget(F.StatusPanel1);
+    W.statusBar()->addWidget(F.StatusPanel2, 1);
 }
 
 } // namespace
 
-void BuildAppFormLayout(TAppForm &F) {
-    buildMenus(F);
-    QWidget *mainArea = buildMainArea(F);
-    QWidget *panel = buildSettingsPanel(F);
-    auto *central = new QWidget(&F);
+void BuildAppFormLayout(QMainWindow &W, TAppFormControls &F) {
+    buildMenus(W, F);
+    QWidget *mainArea = buildMainArea(W, F);
+    QWidget *panel = buildSettingsPanel(W, F);
+    auto *central = new QWidget(&W);
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(mainArea, 1);
     layout->addWidget(panel);
-    F.setCentralWidget(central);
-    F.resize(734, 642);
+    W.setCentralWidget(central);
+    W.resize(734, 642);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        F.move(screen->availableGeometry().center() - F.rect().center());
-    buildStatusBar(F);
+        W.move(screen->availableGeometry().center() - W.rect().center());
+    buildStatusBar(W, F);
 }

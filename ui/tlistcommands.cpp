@@ -46,31 +46,40 @@ QStringList TListCommands::entries() const {
     return all;
 }
 
+void TListCommands::openFileDialog(const QString &name, const QString &filter, const QString &suffix,
+                                   QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                                   std::function<void(const QStringList &)> chosen) {
+    // Window-modal and answered through its signal: no loop of its own runs
+    // inside the command.
+    auto *dialog = new QFileDialog(FWindow, QString(), QString(), filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(name);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    dialog->setDefaultSuffix(suffix);
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this, chosen = std::move(chosen)](const QStringList &files) {
+                if (!files.isEmpty())
+                    RunGuarded(FWindow, [&] { chosen(files); });
+            });
+    dialog->open();
+}
+
 void TListCommands::ButtonLoadClick() {
-    QFileDialog dialog(FWindow, QString(), QString(), u"Text Files (*.txt);;Any Files (*)"_s);
-    dialog.setObjectName(u"OpenDialog2"_s);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(u"txt"_s);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        ListeYukle(dialog.selectedFiles().constFirst());
+    openFileDialog(u"OpenDialog2"_s, u"Text Files (*.txt);;Any Files (*)"_s, u"txt"_s,
+                   QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
+                   [this](const QStringList &files) { ListeYukle(files.constFirst()); });
 }
 
 void TListCommands::ButtonSaveClick() {
-    QFileDialog dialog(FWindow, QString(), QString(), u"Text File (*.txt)"_s);
-    dialog.setObjectName(u"SaveDialog2"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(u"txt"_s);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        WriteListFile(dialog.selectedFiles().constFirst(), entries());
+    openFileDialog(u"SaveDialog2"_s, u"Text File (*.txt)"_s, u"txt"_s, QFileDialog::AnyFile,
+                   QFileDialog::AcceptSave,
+                   [this](const QStringList &files) { WriteListFile(files.constFirst(), entries()); });
 }
 
 void TListCommands::AddHtmlFilesClick() {
-    QFileDialog dialog(FWindow, QString(), QString(), u"HTML Files (*.htm*)"_s);
-    dialog.setObjectName(u"OpenDialog1"_s);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setDefaultSuffix(u"htm"_s);
-    if (dialog.exec() == QDialog::Accepted)
-        AppendEntries(dialog.selectedFiles());
+    openFileDialog(u"OpenDialog1"_s, u"HTML Files (*.htm*)"_s, u"htm"_s, QFileDialog::ExistingFiles,
+                   QFileDialog::AcceptOpen, [this](const QStringList &files) { AppendEntries(files); });
 }
 
 void TListCommands::AddUrlListClick() {

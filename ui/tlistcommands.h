@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QObject>
 #include <QStringList>
 
@@ -42,6 +43,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void openFileDialog(const QString &name, const QString &filter, const QString &suffix,
+                        QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                        std::function<void(const QStringList &)> chosen);
+
     QListWidget *ListBox1;
     TBrowserEngine *FEngine;
     std::function<QString(const QString &)> FTranslate;

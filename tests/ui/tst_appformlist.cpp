@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -87,6 +89,7 @@ class TestAppFormList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void loadAppendsLines();
+    void fileDialogsDoNotBlockTheWindow();
     void unreadableListShowsErrorAndKeepsList();
     void clipboardCommands();
     void listKeysDoWhatTheMenuDoes();
@@ -106,6 +109,28 @@ void TestAppFormList::loadAppendsLines() {
     w.form->listCommands()->ListeYukle(list);
     w.form->listCommands()->ListeYukle(list);
     QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, QString(), u"b"_s, u"a"_s, QString(), u"b"_s}));
+}
+
+void TestAppFormList::fileDialogsDoNotBlockTheWindow() {
+    TWindow w;
+    const QString list = w.dir.filePath(u"list.txt"_s);
+    QVERIFY(writeAll(list, "a\r\nb\r\n"));
+    w.form->show();
+    // The button returns at once; the dialog answers later through its signal.
+    w.form->ButtonLoad->click();
+    auto *open = w.form->findChild<QFileDialog *>(u"OpenDialog2"_s);
+    QVERIFY(open);
+    QVERIFY(open->isVisible());
+    open->selectFile(list);
+    static_cast<QDialog *>(open)->accept();
+    QCOMPARE(entries(w.form->ListBox1), (QStringList{u"a"_s, u"b"_s}));
+    const QString saved = w.dir.filePath(u"saved.txt"_s);
+    w.form->ButtonSave->click();
+    auto *save = w.form->findChild<QFileDialog *>(u"SaveDialog2"_s);
+    QVERIFY(save);
+    save->selectFile(saved);
+    static_cast<QDialog *>(save)->accept();
+    QCOMPARE(readAll(saved), QByteArray("a\r\nb\r\n"));
 }
 
 void TestAppFormList::unreadableListShowsErrorAndKeepsList() {

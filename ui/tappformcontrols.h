@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class QWidget;
+
+// The main window's menus and controls, named as the window knows them.
+struct TAppFormControls {
+    // Menus.
+    QMenu *File1 = nullptr;
+    QAction *AddHTMLFiles1 = nullptr;
+    QAction *AddURLList1 = nullptr;
+    QAction *Print1 = nullptr;
+    QAction *PrintAll2 = nullptr;
+    QAction *Start1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Advanced1 = nullptr;
+    QMenu *Theme1 = nullptr;
+    QAction *Automatic1 = nullptr;
+    QAction *Dark1 = nullptr;
+    QAction *Light1 = nullptr;
+    QAction *AllowDownloads1 = nullptr;
+    QAction *PrintBackground1 = nullptr;
+    QAction *VisibleAreaOnly1 = nullptr;
+    QAction *ScrollToEnd1 = nullptr;
+    QAction *DevTools1 = nullptr;
+    QAction *ResettoDefaults1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *Help2 = nullptr;
+    QAction *UpdateNotifications1 = nullptr;
+    QAction *SendFeedback1 = nullptr;
+    QAction *About1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *BrowseURL1 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *SelectAll1 = nullptr;
+    QMenu *PopupMenuPrintAll = nullptr;
+
+    QToolButton *ButtonLoad = nullptr;
+    QToolButton *ButtonSave = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    QComboBox *URLCbx = nullptr;
+    // Hosts the browser view; destroyed while closing.
+    QPointer<QWidget> CEFWindowParent1;
+
+    // Capture settings.
+    QSpinBox *SpinEdit1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QRadioButton *RadioButtonPortrait = nullptr;
+    QRadioButton *RadioButtonLandscape = nullptr;
+    QRadioButton *RadioButtonTitle = nullptr;
+    QRadioButton *RadioButtonCustom = nullptr;
+    QLineEdit *EditFilename = nullptr;
+    QCheckBox *CheckBoxDatetime = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *ButtonBrowse = nullptr;
+    QToolButton *ButtonStart = nullptr;
+
+    // Status bar panels, left to right.
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr;
+    // The left and right halves, side by side.
+    QWidget *FMainArea = nullptr;
+};
