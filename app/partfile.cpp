@@ -109,7 +109,13 @@ bool TPartFile::finish(bool durable, const QString &replaced) {
 bool TPartFile::commitReplacing(const QString &target, bool durable) {
     if (FFd < 0)
         return false;
-    // A file its owner made read-only is not replaced behind their back.
+    // A file its owner made read-only is not replaced behind their back, not
+    // even by root, for whom the permissions would not stop a write.
+    struct stat current {};
+    if (::stat(encoded(target).constData(), &current) == 0 && (current.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return fail();
+    }
     if (::access(encoded(target).constData(), W_OK) != 0 && errno == EACCES)
         return fail();
     return finish(durable, target) && renameTo(target);

@@ -192,8 +192,6 @@ void TestIniStore::failedWriteKeepsValueForNextWrite() {
 }
 
 void TestIniStore::readOnlyFileIsNotReplaced() {
-    if (geteuid() == 0)
-        QSKIP("root may write any file; the vanished-folder case covers failed writes");
     QTemporaryDir dir;
     const QString path = dir.filePath(u"settings.ini"_s);
     QVERIFY(writeAll(path, "[Settings]\nDelay=5\n"));

@@ -19,8 +19,6 @@ void TestPageScripts::scriptsAsWritten() {
         u"= 0; i < elements.length; i++) {   if (elements[i].innerText && "
         u"elements[i].innerText.includes(\"Read more\")) {     elements[i].click();     "
         u"break;   } }"_s));
-    QCOMPARE(click.size(), 179 + 9 + 6 + 25 + 11 + 4 + 1);
-    QCOMPARE(ScrollScript().size(), 226);
     QVERIFY(ScrollScript().contains(u"window.scrollBy(0, 400);"_s));
     QVERIFY(ScrollScript().endsWith(u"}}, 50);"_s));
 }

@@ -46,16 +46,17 @@ struct TBrowser {
     QString load(const QString &address) {
         loads.clear();
         engine.LoadURL(address);
-        if (!QTest::qWaitFor([&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }, 30000))
+        if (!waitUntil(loads, [&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }))
             return u"<no finished load>"_s;
-        [[maybe_unused]] const bool titled = QTest::qWaitFor([&] { return !titles.isEmpty(); }, 2000);
+        // A page without a title reports none: the wait ends at its time-out.
+        [[maybe_unused]] const bool titled = waitUntil(titles, [&] { return !titles.isEmpty(); }, 2000);
         return titles.isEmpty() ? QString() : titles.last().at(0).toString();
     }
     bool print(const QString &path, bool landscape, bool background) {
         prints.clear();
         engine.SetPdfPrintOptions(landscape, background);
         engine.PrintToPDF(path);
-        return QTest::qWaitFor([&] { return !prints.isEmpty(); }, 30000) && prints.first().at(0).toBool();
+        return waitUntil(prints, [&] { return !prints.isEmpty(); }) && prints.first().at(0).toBool();
     }
 };
 
@@ -216,7 +217,7 @@ void TestWebEngine::scriptsAndSource() {
     QCOMPARE(browser.load(FServer.url(u"/red.html"_s)), u"Red Page"_s);
     browser.titles.clear();
     browser.engine.ExecuteJavaScript(u"document.title = 'Changed by script';"_s);
-    QTRY_VERIFY(!browser.titles.isEmpty());
+    QVERIFY(waitUntil(browser.titles, [&] { return !browser.titles.isEmpty(); }));
     QCOMPARE(browser.titles.last().at(0).toString(), u"Changed by script"_s);
     QString source;
     browser.engine.GetSource([&source](const QString &html) { source = html; });
@@ -231,7 +232,7 @@ void TestWebEngine::closeWaitsForTheHost() {
     QSignalSpy created(&engine, &TBrowserEngine::AfterCreated);
     QSignalSpy beforeClose(&engine, &TBrowserEngine::BeforeClose);
     QVERIFY(engine.CreateBrowser(host));
-    QTRY_COMPARE(created.count(), 1);
+    QVERIFY(created.wait());
     const int id = engine.BrowserId();
     QVERIFY(id != 0);
     QList<int> asked;
@@ -249,7 +250,7 @@ void TestWebEngine::closeWaitsForTheHost() {
     QCOMPARE(beforeClose.count(), 0);
     QCOMPARE(engine.BrowserId(), id);
     delete host;
-    QTRY_COMPARE(beforeClose.count(), 1);
+    QVERIFY(beforeClose.wait());
     QCOMPARE(beforeClose.first().at(0).toInt(), id);
     QCOMPARE(engine.BrowserId(), 0);
 }
@@ -276,7 +277,7 @@ void TestWebEngine::closeWaitsForAnOutstandingPrint() {
     QSignalSpy beforeClose(&engine, &TBrowserEngine::BeforeClose);
     QVERIFY(engine.CreateBrowser(host));
     engine.LoadURL(FServer.url(u"/red.html"_s));
-    QVERIFY(QTest::qWaitFor([&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }, 30000));
+    QVERIFY(waitUntil(loads, [&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }));
     // Qt WebEngine stops the process when a page goes while its print is in
     // flight: the close waits for the print, then completes.
     engine.PrintToPDF(FDir.filePath(u"at-close.pdf"_s));
@@ -324,11 +325,11 @@ void TestWebEngine::pageScriptsClickAndScroll() {
     browser.titles.clear();
     // Quotes and a backslash in the search text are searched for as they are.
     browser.engine.ExecuteJavaScript(AutoClickScript(u"Say \"hi\" \\o/"_s));
-    QTRY_VERIFY(!browser.titles.isEmpty());
+    QVERIFY(waitUntil(browser.titles, [&] { return !browser.titles.isEmpty(); }));
     QCOMPARE(browser.titles.last().at(0).toString(), u"clicked"_s);
     browser.titles.clear();
     browser.engine.ExecuteJavaScript(ScrollScript());
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.titles.isEmpty(), 10000);
+    QVERIFY(waitUntil(browser.titles, [&] { return !browser.titles.isEmpty(); }, 10000));
     QCOMPARE(browser.titles.last().at(0).toString(), u"bottom reached"_s);
 }
 

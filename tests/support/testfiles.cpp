@@ -1,5 +1,8 @@
 #include "testfiles.h"
 
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -16,6 +19,15 @@ QByteArray readAll(const QString &path) {
 bool writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool waitUntil(QSignalSpy &spy, const std::function<bool()> &done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired() || !spy.wait(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return done();
+    }
+    return true;
 }
 
 TFileSizeLimit::TFileSizeLimit(qint64 bytes) {

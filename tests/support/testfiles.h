@@ -6,10 +6,20 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // The whole content of a file, empty when it cannot be read.
 QByteArray readAll(const QString &path);
 // Writes the whole file; false when it cannot.
 bool writeAll(const QString &path, const QByteArray &bytes);
+
+class QSignalSpy;
+
+// Runs the event loop, waking at each signal the spy records, until done()
+// holds or the time is up; false on time-out. The event loop runs freely
+// meanwhile, so Qt WebEngine's own queued work goes at full speed (polling
+// with short sleeps moves it one step per poll).
+bool waitUntil(QSignalSpy &spy, const std::function<bool()> &done, int ms = 30000);
 
 // While it lives, no file of this process may grow beyond the given size: a
 // write stops part-way, as on a full disk, and the system says "File too large".

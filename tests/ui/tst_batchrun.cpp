@@ -15,6 +15,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -42,7 +43,8 @@ struct TWindow {
         folders.exeFolder = dir.path();
         folders.appDataRoot = dir.filePath(u"config"_s);
         folders.desktop = dir.filePath(u"Desktop"_s);
-        form = std::make_unique<TAppForm>(folders, &engine);
+        // Ticks of 100 ms: the schedule is the same, only faster.
+        form = std::make_unique<TAppForm>(folders, &engine, 100);
         form->show();
         form->SpinEdit1->setValue(1);
         form->Edit1->setText(dir.filePath(u"out"_s));
@@ -79,8 +81,10 @@ void TestBatchRun::runWritesOnePdfPerEntry() {
                                 FServer.url(u"/cjk.html"_s), FServer.url(u"/one.html"_s)});
     w.form->RadioButtonLandscape->click();
     w.form->PrintBackground1->trigger();
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Completed"_s, 90000);
+    QVERIFY(ended.wait(90000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
 
     const QStringList expected{u"First page.pdf"_s, u"Local file.pdf"_s, u"中文标题.pdf"_s,
                                u"First page (2).pdf"_s};
@@ -107,11 +111,15 @@ void TestBatchRun::stopEndsTheRunEarly() {
     for (int i = 0; i < 5; ++i)
         w.form->ListBox1->addItem(FServer.url(u"/one.html"_s));
     w.form->SpinEdit1->setValue(2);
+    QSignalSpy loaded(w.form->sequencer(), &TBatchSequencer::LoadFinished);
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w.form->StatusPanel0->text().startsWith(u" Loaded (1 / 5)"_s), 30000);
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(w.form->StatusPanel0->text().startsWith(u" Loaded (1 / 5)"_s));
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
     QCOMPARE(w.form->ButtonStart->text(), u"Stopping"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Stopped"_s, 30000);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
     QVERIFY(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files).size() < 2);
 }
 
@@ -119,8 +127,10 @@ void TestBatchRun::sampleEntryCapturesTheShippedPage() {
     // A fresh install: the list holds the sample entry only.
     TWindow w;
     QCOMPARE(w.form->ListBox1->count(), 1);
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form->StatusPanel0->text(), u" Completed"_s, 60000);
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
     QCOMPARE(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files),
              QStringList{u"Welcome to Glintpage.pdf"_s});
     QPdfDocument pdf;

@@ -3,6 +3,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +31,9 @@ struct TInstall {
                QFile::copy(QStringLiteral(GLINTPAGE_EXE), program());
     }
 
-    void start(QProcess &process, bool withDisplay = true) const {
+    // wrapper: when given, the program is started through unshare with these
+    // arguments (which name the program themselves).
+    void start(QProcess &process, bool withDisplay = true, const QStringList &wrapper = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home());
         env.remove(u"XDG_CONFIG_HOME"_s);
@@ -44,7 +47,10 @@ struct TInstall {
             env.remove(u"QT_QPA_PLATFORM"_s);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home());
-        process.start(program(), {});
+        if (wrapper.isEmpty())
+            process.start(program(), {});
+        else
+            process.start(u"unshare"_s, wrapper);
     }
 };
 
@@ -112,17 +118,22 @@ void TestStartup::leftOverProbeUsesUserFolder() {
 }
 
 void TestStartup::readOnlyProgramFolderUsesUserFolder() {
-    if (geteuid() == 0)
-        QSKIP("root writes into read-only folders; the left-over probe case covers the fallback");
     TInstall install;
     QVERIFY(install.setUp());
-    QVERIFY(QFile::setPermissions(install.programFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    // The program folder on a read-only mount, in a mount namespace of the
+    // program's own: read-only for root as much as for a user.
     QProcess process;
-    install.start(process);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.userDataFolder() + u"/settings.ini"_s), 30000);
+    install.start(process, true,
+                  {u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
+                   u"mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; exec \"$0\""_s,
+                   install.program(), install.programFolder()});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(install.userDataFolder() + u"/settings.ini"_s) || process.state() == QProcess::NotRunning,
+        30000);
+    if (process.state() == QProcess::NotRunning && process.exitCode() == 77)
+        QSKIP("no mount namespace can be made here");
+    QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));
     QVERIFY2(stop(process), process.readAllStandardError().constData());
-    QVERIFY(QFile::setPermissions(install.programFolder(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void TestStartup::twoCopiesRunSideBySide() {
@@ -167,9 +178,8 @@ void TestStartup::signalsCloseThroughTheHandshake() {
     QVERIFY(install.setUp());
     QProcess process;
     install.start(process);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.programFolder() + u"/settings.ini"_s), 30000);
-    // Give the browser time to exist, so that the close waits for it.
-    QTest::qWait(1500);
+    // The browser exists once its profile has made its folder: the close then waits for it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(install.programFolder() + u"/cache/Local Storage"_s).isDir(), 30000);
     const bool stopped = stop(process, signalNumber);
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(stopped, errors.constData());
