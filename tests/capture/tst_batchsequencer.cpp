@@ -72,6 +72,7 @@ struct TRun {
         host.settings.destination = dir.filePath(u"out"_s);
         host.folder = dir.path() + u'/';
         shown.attach(sequencer);
+        engine.CreateBrowser(&hostWidget);
     }
     QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
     bool finished() const { return shown.button == TStartButton::Ready && !shown.panels[0].isEmpty(); }

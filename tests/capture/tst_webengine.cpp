@@ -49,7 +49,8 @@ struct TBrowser {
         if (!waitUntil(loads, [&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }))
             return u"<no finished load>"_s;
         // A page without a title reports none: the wait ends at its time-out.
-        [[maybe_unused]] const bool titled = waitUntil(titles, [&] { return !titles.isEmpty(); }, 2000);
+        [[maybe_unused]] const bool titled = waitUntil(
+            titles, [&] { return !titles.isEmpty(); }, 2000);
         return titles.isEmpty() ? QString() : titles.last().at(0).toString();
     }
     bool print(const QString &path, bool landscape, bool background) {
@@ -329,7 +330,8 @@ void TestWebEngine::pageScriptsClickAndScroll() {
     QCOMPARE(browser.titles.last().at(0).toString(), u"clicked"_s);
     browser.titles.clear();
     browser.engine.ExecuteJavaScript(ScrollScript());
-    QVERIFY(waitUntil(browser.titles, [&] { return !browser.titles.isEmpty(); }, 10000));
+    QVERIFY(waitUntil(
+        browser.titles, [&] { return !browser.titles.isEmpty(); }, 10000));
     QCOMPARE(browser.titles.last().at(0).toString(), u"bottom reached"_s);
 }
 

@@ -36,11 +36,18 @@ void TFakeEngine::CloseAllBrowsers() {
 }
 
 void TFakeEngine::LoadURL(const QString &address) {
+    // Without a browser the real engine does nothing at all.
+    if (!FView)
+        return;
     loads.append(address);
     QTimer::singleShot(0, this, [this, address] {
         Q_EMIT LoadingStateChange(true);
+        Q_EMIT AddressChange(address);
         Q_EMIT LoadingProgressChange(0.5);
-        Q_EMIT TitleChange(titles.value(address, address));
+        // As the real engine: the address stands as the title until the page names one.
+        Q_EMIT TitleChange(address);
+        if (titles.contains(address) && titles.value(address) != address)
+            Q_EMIT TitleChange(titles.value(address));
         if (!neverFinishLoading.contains(address))
             Q_EMIT LoadingStateChange(false);
     });
@@ -52,6 +59,10 @@ void TFakeEngine::SetPdfPrintOptions(bool landscape, bool printBackground) {
 }
 
 void TFakeEngine::PrintToPDF(const QString &path) {
+    if (!FView) {
+        QTimer::singleShot(0, this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); });
+        return;
+    }
     prints.append(path);
     printOptions.append(u"%1,%2"_s.arg(FLandscape).arg(FBackground));
     if (printNeverAnswers)

@@ -71,6 +71,8 @@ struct TWindow {
         DarkTheme = false;
         form = std::make_unique<TAppForm>(folders, &engine, 1, [this] { ++restarts; });
         form->ListBox1->clear();
+        // The browser exists, as it does once the window has been shown.
+        engine.CreateBrowser(form->CEFWindowParent1);
     }
     // Shows the window, makes it the active one and gives the widget the focus.
     bool showFocused(QWidget *widget) {
