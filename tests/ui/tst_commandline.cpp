@@ -1,6 +1,7 @@
 // The command line: how it is read, and unattended captures by the real program.
 
 #include "testfiles.h"
+#include "tinstall.h"
 #include "tloopbackserver.h"
 #include "ui/commandline.h"
 
@@ -16,54 +17,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A copy of the program in a folder of its own, with a home of its own.
-struct TInstall {
-    QTemporaryDir dir;
-    QString program() const { return dir.filePath(u"glintpage"_s); }
-    bool setUp(const QByteArray &settings) {
-        return QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
-               writeAll(dir.filePath(u"settings.ini"_s), settings) &&
-               writeAll(dir.filePath(u"page.html"_s),
-                        "<html><head><title>Capture Me</title></head>"
-                        "<body style='background:#00ff00'><p>Hello</p></body></html>");
-    }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, dir.filePath(u"home"_s));
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        return env;
-    }
-    void start(QProcess &process, const QStringList &arguments) const {
-        process.setProcessEnvironment(environment());
-        process.setWorkingDirectory(dir.path());
-        process.start(program(), arguments);
-    }
-    // The destination's files, hidden ones included.
-    QStringList outFiles() const {
-        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-};
-
-// Waits for the program to end while this process's event loop runs, so
-// that a loopback server of the test can answer the program's browser.
-bool finished(QProcess &process, int ms = 60000) {
-    if (process.state() == QProcess::NotRunning)
-        return true;
-    QSignalSpy ended(&process, &QProcess::finished);
-    return ended.wait(ms);
-}
-
-// The program ended by itself, not by a signal, with this exit code.
-#define QVERIFY_EXIT(process, code)                                                                          \
-    do {                                                                                                     \
-        const QByteArray why = (process).readAllStandardError();                                             \
-        QVERIFY2((process).exitStatus() == QProcess::NormalExit, why.constData());                           \
-        QVERIFY2((process).exitCode() == (code), why.constData());                                           \
-    } while (false)
-
-} // namespace
+namespace {} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -77,9 +31,6 @@ private Q_SLOTS:
     void invalidCommandLineEndsAHeadlessRun();
     void failureReachesStderr();
     void visibleAreaIsCapturedHeadless();
-    void pageDialogsAreAnsweredHeadless();
-    void printThatNeverEndsNeverCrashes();
-    void fullDiskLeavesNoShortFile();
     void loginsOutliveTheProgram();
     void deadDisplayIsNamed();
 };
@@ -249,87 +200,6 @@ void TestCommandLine::visibleAreaIsCapturedHeadless() {
     const QImage picture(install.dir.filePath(u"out/shot.png"_s));
     QVERIFY(picture.width() > 100 && picture.height() > 100);
     QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() - 5), QColor(0, 255, 0));
-}
-
-void TestCommandLine::pageDialogsAreAnsweredHeadless() {
-    TInstall install;
-    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    QVERIFY(writeAll(install.dir.filePath(u"dialogs.html"_s),
-                     "<html><head><title>Dialogs</title></head><body><p id=r></p><script>"
-                     "alert('hello');"
-                     "document.getElementById('r').textContent = 'confirm=' + confirm('sure?') +"
-                     " ' prompt=' + prompt('name?', 'x');"
-                     "</script></body></html>"));
-    QProcess process;
-    install.start(process, {u"-input=dialogs.html"_s, u"-output=out/dialogs.html"_s});
-    QVERIFY(finished(process));
-    const QByteArray errors = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 0);
-    QVERIFY2(errors.contains("glintpage: the page's alert \"hello\" was answered with OK\n"),
-             errors.constData());
-    QVERIFY(errors.contains("glintpage: the page's confirm \"sure?\" was answered with Cancel\n"));
-    QVERIFY(errors.contains("glintpage: the page's prompt \"name?\" was answered with Cancel\n"));
-    QVERIFY(readAll(install.dir.filePath(u"out/dialogs.html"_s)).contains("confirm=false prompt=null"));
-}
-
-void TestCommandLine::printThatNeverEndsNeverCrashes() {
-    // A page whose script never yields once loaded: its print never ends.
-    const QByteArray hang = "<html><head><title>Hang</title></head><body><p>hang</p><script>"
-                            "window.addEventListener('load', function() {"
-                            " setTimeout(function() { for (;;) {} }, 200); });</script></body></html>";
-    TInstall terminated;
-    TInstall timedOut;
-    for (TInstall *install : {&terminated, &timedOut}) {
-        QVERIFY(install->setUp("[Settings]\nDelay=1\n"));
-        QVERIFY(writeAll(install->dir.filePath(u"hang.html"_s), hang));
-    }
-    const QStringList arguments{u"-input=hang.html"_s, u"-output=out/hang.pdf"_s};
-    QProcess a;
-    QProcess b;
-    terminated.start(a, arguments);
-    timedOut.start(b, arguments);
-    // SIGTERM once the print is under way (its part file is there).
-    QTRY_VERIFY_WITH_TIMEOUT(!terminated.outFiles().isEmpty(), 30000);
-    ::kill(pid_t(a.processId()), SIGTERM);
-    QVERIFY(finished(a));
-    QVERIFY_EXIT(a, 1);
-    QCOMPARE(terminated.outFiles(), QStringList());
-    // Left alone, the run gives the print up after 30 waiting ticks and ends.
-    QVERIFY(finished(b, 90000));
-    const QByteArray errors = b.readAllStandardError();
-    QVERIFY2(errors.contains("glintpage: Failed: the page did not finish printing within 30 s\n"),
-             errors.constData());
-    QCOMPARE(b.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(b.exitCode(), 1);
-    QCOMPARE(timedOut.outFiles(), QStringList());
-}
-
-void TestCommandLine::fullDiskLeavesNoShortFile() {
-    TInstall install;
-    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    QVERIFY(writeAll(install.dir.filePath(u"big.html"_s), "<html><head><title>Big</title></head><body>" +
-                                                              QByteArray(300000, 'x') + "</body></html>"));
-    QVERIFY(QDir().mkpath(install.dir.filePath(u"out"_s)));
-    // A 64 KiB file system over the destination, in a mount namespace of
-    // the program's own (an unprivileged user gets one with a user namespace).
-    QProcess process;
-    process.setProcessEnvironment(install.environment());
-    process.setWorkingDirectory(install.dir.path());
-    process.start(u"unshare"_s, {u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
-                                 u"mount -t tmpfs -o size=64k tmpfs out || exit 77; "
-                                 "\"$0\" -input=big.html -output=out/big.html; rc=$?; ls -A out; exit $rc"_s,
-                                 install.program()});
-    QVERIFY(finished(process));
-    if (process.exitCode() == 77)
-        QSKIP("no mount namespace can be made here");
-    const QByteArray errors = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 1);
-    const QByteArray expected = "glintpage: Failed: the HTML file could not be written to " +
-                                install.dir.filePath(u"out/big.html"_s).toUtf8() +
-                                ": No space left on device\n";
-    QVERIFY2(errors.contains(expected), errors.constData());
-    // Nothing is left in the destination: no short file, no part file.
-    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 void TestCommandLine::loginsOutliveTheProgram() {

@@ -127,9 +127,9 @@ void TestStartup::readOnlyProgramFolderUsesUserFolder() {
                   {u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
                    u"mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; exec \"$0\""_s,
                    install.program(), install.programFolder()});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFile::exists(install.userDataFolder() + u"/settings.ini"_s) || process.state() == QProcess::NotRunning,
-        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.userDataFolder() + u"/settings.ini"_s) ||
+                                 process.state() == QProcess::NotRunning,
+                             30000);
     if (process.state() == QProcess::NotRunning && process.exitCode() == 77)
         QSKIP("no mount namespace can be made here");
     QVERIFY(!QFile::exists(install.programFolder() + u"/settings.ini"_s));

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A copy of the program in a folder of its own, with a home of its own and
+// a page to capture.
+struct TInstall {
+    QTemporaryDir dir;
+    QString program() const { return dir.filePath(QStringLiteral("glintpage")); }
+    bool setUp(const QByteArray &settings) {
+        return QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
+               writeAll(dir.filePath(QStringLiteral("settings.ini")), settings) &&
+               writeAll(dir.filePath(QStringLiteral("page.html")),
+                        "<html><head><title>Capture Me</title></head>"
+                        "<body style='background:#00ff00'><p>Hello</p></body></html>");
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    void start(QProcess &process, const QStringList &arguments) const {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(dir.path());
+        process.start(program(), arguments);
+    }
+    // The destination's files, hidden ones included.
+    QStringList outFiles() const {
+        return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+// Waits for the program to end while this process's event loop runs, so
+// that a loopback server of the test can answer the program's browser.
+inline bool finished(QProcess &process, int ms = 60000) {
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    QSignalSpy ended(&process, &QProcess::finished);
+    return ended.wait(ms);
+}
+
+// The program ended by itself, not by a signal, with this exit code.
+#define QVERIFY_EXIT(process, code)                                                                          \
+    do {                                                                                                     \
+        const QByteArray why = (process).readAllStandardError();                                             \
+        QVERIFY2((process).exitStatus() == QProcess::NormalExit, why.constData());                           \
+        QVERIFY2((process).exitCode() == (code), why.constData());                                           \
+    } while (false)
