@@ -61,8 +61,11 @@ void TestIniStore::reads_data() {
     QTest::newRow("non-ASCII value")
         << QByteArray("[Settings]\nCustomFilename=Bildschirmfoto \xC3\xA4\xE4\xB8\xAD\n")
         << u"CustomFilename"_s << true << u"Bildschirmfoto ä中"_s;
-    QTest::newRow("NUL bytes are text too")
-        << QByteArray("[Settings]\nJunk=\x01\x02\n", 21) << u"Delay"_s << false << QString();
+    QTest::newRow("NUL bytes are text too") << QByteArray("[Settings]\nJunk=\x01"
+                                                          "\0"
+                                                          "\x02\n",
+                                                          20)
+                                            << u"Delay"_s << false << QString();
 }
 
 void TestIniStore::reads() {
