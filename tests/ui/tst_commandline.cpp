@@ -24,7 +24,6 @@ class TestCommandLine : public QObject {
 private Q_SLOTS:
     void parse_data();
     void parse();
-    void capturesUnattended_data();
     void capturesUnattended();
     void twoCapturesIntoOneFolder();
     void invalidCommandLineEndsAHeadlessRun_data();
@@ -89,42 +88,57 @@ void TestCommandLine::parse() {
     QCOMPARE(cmd.output, output);
 }
 
-void TestCommandLine::capturesUnattended_data() {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("PDF, absolute paths")
-        << QStringList{u"-input"_s, u"<dir>/page.html"_s, u"-output"_s, u"<dir>/out/shot.pdf"_s}
-        << u"out/shot.pdf"_s;
-    QTest::newRow("HTML, relative paths, equals form")
-        << QStringList{u"-input=page.html"_s, u"-output=out/page.html"_s} << u"out/page.html"_s;
-    QTest::newRow("unknown extension keeps the stored format")
-        << QStringList{u"-input=page.html"_s, u"-output=out/picture.jpg"_s} << u"out/picture.pdf"_s;
-}
-
 void TestCommandLine::capturesUnattended() {
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, written);
-    TInstall install;
-    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    for (QString &a : arguments)
-        a.replace(u"<dir>"_s, install.dir.path());
-    QProcess process;
-    install.start(process, arguments);
-    QVERIFY(finished(process));
-    QVERIFY_EXIT(process, 0);
-    const QString path = install.dir.filePath(written);
-    QVERIFY2(QFile::exists(path), qPrintable(QDir(install.dir.filePath(u"out"_s)).entryList().join(u", "_s)));
-    if (path.endsWith(u".html"_s)) {
-        QVERIFY(readAll(path).startsWith("\xEF\xBB\xBF<html><head><title>Capture Me</title>"));
-    } else {
-        QPdfDocument pdf;
-        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
-        QCOMPARE(pdf.pageCount(), 1);
+    struct TCase {
+        QByteArray name;
+        QStringList arguments;
+        QString written;
+    };
+    const TCase cases[] = {
+        {"PDF, absolute paths",
+         {u"-input"_s, u"<dir>/page.html"_s, u"-output"_s, u"<dir>/out/shot.pdf"_s},
+         u"out/shot.pdf"_s},
+        {"HTML, relative paths, equals form",
+         {u"-input=page.html"_s, u"-output=out/page.html"_s},
+         u"out/page.html"_s},
+        {"unknown extension keeps the stored format",
+         {u"-input=page.html"_s, u"-output=out/picture.jpg"_s},
+         u"out/picture.pdf"_s},
+    };
+    constexpr int kCases = int(std::size(cases));
+    TInstall installs[kCases];
+    QProcess processes[kCases];
+    // The copies run side by side: each has a folder and a browser profile of its own.
+    for (int i = 0; i < kCases; ++i) {
+        QVERIFY(installs[i].setUp("[Settings]\nDelay=1\n"));
+        QStringList arguments = cases[i].arguments;
+        for (QString &argument : arguments)
+            argument.replace(u"<dir>"_s, installs[i].dir.path());
+        installs[i].start(processes[i], arguments);
     }
-    const QByteArray settings = readAll(install.dir.filePath(u"settings.ini"_s));
-    QVERIFY(settings.contains("OutputFilename=Custom\n"));
-    QVERIFY(settings.contains(
-        QByteArray("DestinationDirectory:=" + install.dir.filePath(u"out"_s).toUtf8() + "\n")));
+    for (int i = 0; i < kCases; ++i) {
+        const QByteArray &name = cases[i].name;
+        QVERIFY2(finished(processes[i]), name.constData());
+        const QByteArray errors = name + ": " + processes[i].readAllStandardError();
+        QVERIFY2(processes[i].exitStatus() == QProcess::NormalExit && processes[i].exitCode() == 0,
+                 errors.constData());
+        const QString path = installs[i].dir.filePath(cases[i].written);
+        const QByteArray listing = name + ": " + installs[i].outFiles().join(u", "_s).toUtf8();
+        QVERIFY2(QFile::exists(path), listing.constData());
+        if (path.endsWith(u".html"_s)) {
+            QVERIFY2(readAll(path).startsWith("\xEF\xBB\xBF<html><head><title>Capture Me</title>"),
+                     name.constData());
+        } else {
+            QPdfDocument pdf;
+            QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+            QCOMPARE(pdf.pageCount(), 1);
+        }
+        const QByteArray settings = readAll(installs[i].dir.filePath(u"settings.ini"_s));
+        QVERIFY2(settings.contains("OutputFilename=Custom\n"), name.constData());
+        QVERIFY2(settings.contains(QByteArray(
+                     "DestinationDirectory:=" + installs[i].dir.filePath(u"out"_s).toUtf8() + "\n")),
+                 name.constData());
+    }
 }
 
 void TestCommandLine::twoCapturesIntoOneFolder() {
