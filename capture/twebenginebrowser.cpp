@@ -1,6 +1,7 @@
 #include "capture/twebenginebrowser.h"
 
 #include "app/partfile.h"
+#include "capture/pagelayout.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -312,9 +313,7 @@ void TWebEngineBrowser::PrintToPDF(const QString &path) {
     FPrintPending = true;
     const int serial = ++FPrintSerial;
     FPage->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, FPrintBackground);
-    // Qt WebEngine's own defaults: A4 without margins.
-    const QPageLayout layout(QPageSize(QPageSize::A4),
-                             FLandscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    const QPageLayout layout = DefaultPdfPageLayout(FLandscape);
     // Qt WebEngine hands changed settings to the page from a zero timer of
     // its own. A zero timer started after it fires after it, so the print sees
     // the background choice just made (a queued call would come too early).

@@ -2,6 +2,7 @@
 // server, with PDFs read back through QtPdf.
 
 #include "capture/pagescripts.h"
+#include "capture/rasteriser.h"
 #include "capture/temppdf.h"
 #include "capture/twebenginebrowser.h"
 #include "enginetestmain.h"
@@ -9,8 +10,10 @@
 #include "tloopbackserver.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +75,8 @@ private Q_SLOTS:
     void failedLoadStillFinishes();
     void printsPdfInTheChosenOrientation_data();
     void printsPdfInTheChosenOrientation();
+    void textKeepsClearOfTheMargins_data();
+    void textKeepsClearOfTheMargins();
     void printBackgroundOption_data();
     void printBackgroundOption();
     void unwritablePdfReportsFailure();
@@ -101,6 +106,11 @@ void TestWebEngine::initTestCase() {
     FServer.setPage("/utf8.html", "<html><head><meta charset=utf-8><title>\xC3\x9C"
                                   "ber 中文</title></head></html>");
     QVERIFY(writeAll(FDir.filePath(u"red.html"_s), kRedPage));
+    QByteArray edge = "<html><head><title>Edge</title><style>html,body{margin:0;padding:0}"
+                      "p{margin:0;font:14px sans-serif}</style></head><body>";
+    for (int i = 0; i < 150; ++i)
+        edge += "<p>Line " + QByteArray::number(i) + " " + QByteArray(60, 'W') + "</p>";
+    FServer.setPage("/edge.html", edge + "</body></html>");
     FServer.setPage("/alert.html", "<html><head><title>Alert</title></head><body>"
                                    "<script>alert('are you there?');</script></body></html>");
 }
@@ -155,8 +165,9 @@ void TestWebEngine::printsPdfInTheChosenOrientation() {
     QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
     QCOMPARE(pdf.pageCount(), 1);
     const QSizeF size = pdf.pagePointSize(0);
-    const QSizeF a4 = landscape ? QSizeF(842, 595) : QSizeF(595, 842);
-    QVERIFY2(qAbs(size.width() - a4.width()) < 2 && qAbs(size.height() - a4.height()) < 2,
+    // US Letter, the engine's default paper.
+    const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
+    QVERIFY2(qAbs(size.width() - letter.width()) < 1 && qAbs(size.height() - letter.height()) < 1,
              qPrintable(u"%1 x %2"_s.arg(size.width()).arg(size.height())));
     // A saved page gets the permissions the user's umask gives.
     const mode_t mask = ::umask(0);
@@ -164,6 +175,43 @@ void TestWebEngine::printsPdfInTheChosenOrientation() {
     QCOMPARE(
         QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
         QFileDevice::Permissions((mask & 040 ? 0 : QFile::ReadGroup) | (mask & 04 ? 0 : QFile::ReadOther)));
+}
+
+void TestWebEngine::textKeepsClearOfTheMargins_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait") << false;
+    QTest::newRow("landscape") << true;
+}
+
+void TestWebEngine::textKeepsClearOfTheMargins() {
+    QFETCH(bool, landscape);
+    TBrowser browser;
+    // Text pressed against the page's left and top edges, over several pages.
+    QCOMPARE(browser.load(FServer.url(u"/edge.html"_s)), u"Edge"_s);
+    const QString path = FDir.filePath(landscape ? u"edge-landscape.pdf"_s : u"edge-portrait.pdf"_s);
+    QVERIFY(browser.print(path, landscape, true));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    QVERIFY(pdf.pageCount() > 1);
+    constexpr qreal kMargin = 0.4 * 72;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const QRectF text = pdf.getAllText(page).boundingRectangle();
+        const QSizeF paper = pdf.pagePointSize(page);
+        QVERIFY2(!text.isEmpty(), qPrintable(u"page %1 holds no text"_s.arg(page + 1)));
+        QVERIFY2(text.left() >= kMargin - 0.5 && text.top() >= kMargin - 0.5 &&
+                     text.right() <= paper.width() - kMargin + 0.5,
+                 qPrintable(u"page %1: text at %2,%3 to %4"_s.arg(page + 1)
+                                .arg(text.left())
+                                .arg(text.top())
+                                .arg(text.right())));
+    }
+    // Page images follow the paper: one pixel per point.
+    TRasteriser rasteriser(&pdf);
+    QSignalSpy done(&rasteriser, &TRasteriser::finished);
+    rasteriser.start(path, FDir.filePath(landscape ? u"edge-l"_s : u"edge-p"_s), [] { return u"PNG"_s; });
+    QVERIFY(done.wait());
+    QCOMPARE(QImage(FDir.filePath(landscape ? u"edge-l-000001.png"_s : u"edge-p-000001.png"_s)).size(),
+             landscape ? QSize(792, 612) : QSize(612, 792));
 }
 
 void TestWebEngine::printBackgroundOption_data() {

@@ -99,7 +99,8 @@ void TestBatchRun::runWritesOnePdfPerEntry() {
         QCOMPARE(pdf.load(w.out(name)), QPdfDocument::Error::None);
         QVERIFY(pdf.pagePointSize(0).width() > pdf.pagePointSize(0).height());
         const QImage image = pdf.render(0, QSize(168, 119));
-        const QColor c = image.pixelColor(image.width() / 2, image.height() - 5);
+        // Inside the margins, below the text: the page background, or white without it.
+        const QColor c = image.pixelColor(image.width() / 2, image.height() * 3 / 4);
         QVERIFY2(c.blue() > 200 && c.red() > 200, qPrintable(name + u' ' + c.name()));
     }
     QVERIFY(w.form->StatusPanel1->text().isEmpty());
