@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>

@@ -3,7 +3,6 @@
 #include "app/partfile.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QtEndian>

@@ -8,7 +8,6 @@
 #include "capture/tbrowserengine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPdfDocument>
@@ -50,14 +49,9 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
     connect(FRasteriser, &TRasteriser::finished, this, &TBatchSequencer::rasterised);
 }
 
-QString TBatchSequencer::panelText(int panel) const {
-    return FPanels[panel];
-}
-
 void TBatchSequencer::setPanelText(int panel, const QString &text) {
     if (panel == 1)
         FStep = TSaveStep::None;
-    FPanels[panel] = text;
     Q_EMIT PanelTextChanged(panel, text);
 }
 
@@ -130,7 +124,6 @@ void TBatchSequencer::IslemiBaslat() {
 void TBatchSequencer::IslemiBitir(const QString &statustext) {
     TimerStart->stop();
     FLastEnd = statustext == u"Completed"_s ? TRunEnd::Completed : TRunEnd::Stopped;
-    ++FRunsEnded;
     setPanelText(0, u' ' + statustext);
     setPanelText(1, QString());
     setStartButton(TStartButton::Ready);
@@ -258,9 +251,7 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
 
 void TBatchSequencer::abandonPrint() {
     FEngine->AbandonPrint();
-    FPrintOutstanding = false;
-    FPdfPart.discard();
-    FTempPdf.release();
+    DropUnfinishedOutput();
 }
 
 void TBatchSequencer::failSave(const QString &text) {

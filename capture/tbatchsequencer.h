@@ -74,13 +74,10 @@ public:
 
     // Panels 0 and 1 of the status bar; panel 1 may also be written from
     // outside (the command line), which a run then takes as "nothing issued".
-    QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
-    TStartButton startButton() const { return FButton; }
     bool running() const;
     // The end of the last run; Stopped before any.
     TRunEnd lastEnd() const { return FLastEnd; }
-    bool anyRunEnded() const { return FRunsEnded > 0; }
     // Some entry of the last run was counted as saved without its files.
     bool filesMissing() const { return FFilesMissing; }
 
@@ -138,13 +135,11 @@ private:
     TBrowserEngine *FEngine;
     TBatchHost *FHost;
     QTimer *TimerStart;
-    QString FPanels[2];
     TSaveStep FStep = TSaveStep::None;
     // The entry whose load was issued, while FStep is LoadIssued.
     QString FLoadIssuedFor;
     TStartButton FButton = TStartButton::Ready;
     TRunEnd FLastEnd = TRunEnd::Stopped;
-    int FRunsEnded = 0;
     bool FFilesMissing = false;
     bool FBusy = false;
     bool FClosing = false;

@@ -6,11 +6,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>

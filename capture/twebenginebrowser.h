@@ -41,7 +41,6 @@ public:
     void GetSource(TSourceCallback callback) override;
 
     bool HasAbandonedPages() const { return !FAbandoned.isEmpty(); }
-    QWebEngineProfile *profile() const { return FProfile; }
 
     // How long a close waits for an outstanding print before it sets the page aside.
     static constexpr int kCloseGraceMs = 5000;

@@ -48,13 +48,13 @@ QString LastBrowseFolder;
 
 TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, std::function<void()> restart,
                    QWidget *parent)
-    : QMainWindow(parent), FTickMs(tickMs) {
+    : QMainWindow(parent) {
     initResources();
     BuildAppFormLayout(*this, *this);
     FReporter = new TReporter(this);
     // Where nobody can see the window, nobody can answer a page's question either.
     engine->SetUnattended(QGuiApplication::platformName() == u"offscreen"_s);
-    FormCreate(folders, engine, std::move(restart));
+    FormCreate(folders, engine, tickMs, std::move(restart));
     wireCommands();
 }
 
@@ -65,7 +65,8 @@ TAppForm::~TAppForm() {
     FSequencer = nullptr;
 }
 
-void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, std::function<void()> restart) {
+void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
+                          std::function<void()> restart) {
     FExeFile = folders.exeFile;
     SetAppIdentity(ReadEXEVersionData(folders.exeFile), GetFileVersionMS(folders.exeFile));
     setWindowTitle(AppTitle);
@@ -99,7 +100,7 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, std::
                              PrintBackground1, RadioButtonLandscape, RadioButtonCustom, EditFilename,
                              CheckBoxDatetime, Edit1, ButtonStart, StatusPanel0, StatusPanel1},
                             DataFolder, FReporter, [this](const QString &text) { ShowStatusText(text); });
-    FSequencer = new TBatchSequencer(engine, FRunHost, FTickMs);
+    FSequencer = new TBatchSequencer(engine, FRunHost, tickMs);
     FRunHost->attach(FSequencer);
     FCommandLine = new TCommandLineRun(
         FSequencer, engine, FReporter, FListCommands, {Edit1, RadioButtonCustom, EditFilename, ComboBox1},
@@ -110,14 +111,10 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, std::
     FBrowserHost = new TBrowserHost(engine, URLCbx, DevTools1, this);
 }
 
-void TAppForm::guarded(const std::function<void()> &command) {
-    RunGuarded(this, command);
-}
-
 void TAppForm::wireCommands() {
     // Every command runs guarded: an error it raises is shown, and the program goes on.
     const auto on = [this](auto *sender, auto signal, std::function<void()> command) {
-        connect(sender, signal, this, [this, command = std::move(command)] { guarded(command); });
+        connect(sender, signal, this, [this, command = std::move(command)] { RunGuarded(this, command); });
     };
     TListCommands *list = FListCommands;
     TAppCommands *commands = FAppCommands;

@@ -47,8 +47,6 @@ public:
     TBatchSequencer *sequencer() const { return FSequencer; }
     TListCommands *listCommands() const { return FListCommands; }
     TBrowserHost *browserHost() const { return FBrowserHost; }
-    TSettingsBinding *settings() const { return FSettings; }
-    TAppCommands *appCommands() const { return FAppCommands; }
 
 Q_SIGNALS:
     // The window has closed: the handshake is over and the program can end.
@@ -62,13 +60,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate(const TFolders &folders, TBrowserEngine *engine, std::function<void()> restart);
+    void FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
+                    std::function<void()> restart);
     void wireCommands();
     void ButtonBrowseClick();
-    // Runs a command of the window; an error it raises is shown in a box.
-    void guarded(const std::function<void()> &command);
-
-    int FTickMs;
     QString FExeFile;
     TReporter *FReporter = nullptr;
     TSettingsBinding *FSettings = nullptr;

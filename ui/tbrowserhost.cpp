@@ -1,7 +1,6 @@
 #include "ui/tbrowserhost.h"
 
 #include "capture/tbrowserengine.h"
-#include "ui/tenginelifecycle.h"
 #include "ui/treporter.h"
 
 #include <QAction>

@@ -6,6 +6,12 @@ class QAction;
 class QComboBox;
 class TBrowserEngine;
 
+// Private messages of the browser host: the DevTools key's answers.
+enum : int {
+    MsgShowDevTools = 0x8101,
+    MsgHideDevTools = 0x8102,
+};
+
 // What the browser asks of the window beyond the batch: the address box and
 // its history, the DevTools key, and the page's dialogs answered on nobody's
 // behalf. The DevTools pane, downloads, permission questions and pop-up

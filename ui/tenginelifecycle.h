@@ -11,10 +11,8 @@ class QTimer;
 class QWidget;
 class TShutdownInhibitor;
 
-// Private messages of the main window.
+// Private messages of the engine's life cycle.
 enum : int {
-    MsgShowDevTools = 0x8101,
-    MsgHideDevTools = 0x8102,
     MsgBrowserCreated = 0x8A03,
     MsgDestroyBrowserParent = 0x8A06,
 };
@@ -38,7 +36,6 @@ public:
     bool FormCloseQuery();
     bool closing() const { return FClosing; }
     bool canClose() const { return FCanClose; }
-    bool hasShutdownReason() const { return FHasShutdownReason; }
 
 Q_SIGNALS:
     // The first close request: the handshake has begun.

@@ -56,7 +56,7 @@ void TestPartFile::nothingUnderTheNameUntilCommitted() {
     QVERIFY(part.commitReplacing(target, true));
     QCOMPARE(readAll(target), QByteArray("new content"));
     QCOMPARE(filesIn(dir.path()), QStringList{u"page.html"_s});
-    // A finished file gets the permissions the user's umask gives, not the part file's 0600.
+    // The replaced file keeps the permissions it had (the umask's), not the part file's 0600.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     QCOMPARE(QFileInfo(target).permissions() & QFileDevice::ReadOther,
