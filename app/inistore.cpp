@@ -23,12 +23,17 @@ void TMemIniFile::load() {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TAppError(u"Cannot read file \"%1\". %2"_s.arg(fileName, file.errorString()));
+    loadFromBytes(std::move(bytes));
+}
+
+void TMemIniFile::loadFromBytes(QByteArray bytes) {
+    FSections.clear();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError())
-        throw TAppError(u"The file \"%1\" is not valid UTF-8 text."_s.arg(fileName));
+        throw TAppError(u"The file \"%1\" is not valid UTF-8 text."_s.arg(FFileName));
 
     qsizetype current = -1;
     for (const QString &raw : SplitLines(text)) {
@@ -118,7 +123,7 @@ void TMemIniFile::writeInteger(const QString &section, const QString &key, int v
     writeString(section, key, QString::number(value));
 }
 
-void TMemIniFile::updateFile() const {
+QByteArray TMemIniFile::toBytes() const {
     QString text;
     for (const TSection &s : FSections) {
         text += u'[' + s.name + u"]\n"_s;
@@ -126,11 +131,15 @@ void TMemIniFile::updateFile() const {
             text += (l.isPair ? l.key + u'=' + l.value : l.key) + u'\n';
         text += u'\n';
     }
+    return "\xEF\xBB\xBF" + text.toUtf8();
+}
+
+void TMemIniFile::updateFile() const {
     // Written whole under a part name first: a crash or a full disk never
     // leaves half a settings file.
     TPartFile file;
     if (!file.create(QFileInfo(FFileName).absolutePath()))
         throw TAppError(u"Cannot create file \"%1\". %2"_s.arg(FFileName, file.error()));
-    if (!file.write("\xEF\xBB\xBF" + text.toUtf8()) || !file.commitReplacing(FFileName, true))
+    if (!file.write(toBytes()) || !file.commitReplacing(FFileName, true))
         throw TAppError(u"Cannot write file \"%1\". %2"_s.arg(FFileName, file.error()));
 }

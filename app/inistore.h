@@ -16,6 +16,11 @@ public:
     // Replaces the memory copy with the file's contents when the file exists.
     // Throws TAppError when it exists but cannot be read or is not valid UTF-8.
     void load();
+    // Replaces the memory copy with bytes read as the file's contents would be.
+    // Throws TAppError when they are not valid UTF-8.
+    void loadFromBytes(QByteArray bytes);
+    // The file's contents as updateFile() writes them.
+    QByteArray toBytes() const;
 
     const QString &fileName() const { return FFileName; }
 

@@ -30,7 +30,10 @@ QString textOf(const TVersionBlock::TValue &value) {
 } // namespace
 
 TEXEVersionData ReadEXEVersionData(const QString &FileName) {
-    const TVersionBlock block = readBlock(FileName);
+    return VersionDataOf(readBlock(FileName), FileName);
+}
+
+TEXEVersionData VersionDataOf(const TVersionBlock &block, const QString &FileName) {
     const auto translation = block.queryValue(u"\\VarFileInfo\\Translation\\"_s);
     if (!translation || translation->bytes.size() < 4)
         throw TAppError(FileName + u": the version information has no translation table"_s);

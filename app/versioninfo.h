@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TVersionBlock;
+
 // The strings of an executable's version block, each empty when the block
 // has no such entry.
 struct TEXEVersionData {
@@ -26,6 +28,9 @@ inline constexpr char VersionSectionName[] = ".versioninfo";
 // Throws TAppError when the file has no block, the block is malformed, or it
 // has no translation table; a missing string only leaves its field empty.
 TEXEVersionData ReadEXEVersionData(const QString &FileName);
+
+// The same strings from a parsed block; FileName only names the file in errors.
+TEXEVersionData VersionDataOf(const TVersionBlock &block, const QString &FileName);
 
 // The most significant 32 bits of the file's fixed file version, or all ones
 // when the file has no readable version information.

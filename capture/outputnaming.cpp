@@ -9,8 +9,10 @@ namespace {
 constexpr qsizetype kMaxNameUnits = 200;
 constexpr qsizetype kMaxFileNameBytes = 255;
 
+// NUL joins the sixteen: a page title may hold one, and Linux cuts a file
+// name there, so the file would be written under another name or not at all.
 bool isReplaced(QChar c) {
-    return c.unicode() <= 255 && u"\"*+,/:;<=>?[\\]^|"_s.contains(c);
+    return c.unicode() <= 255 && (c.isNull() || u"\"*+,/:;<=>?[\\]^|"_s.contains(c));
 }
 
 // Cuts text to at most units UTF-16 units without splitting a surrogate pair.

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Cleans a text so that it can stand as a file's base name: the sixteen
-// characters " * + , / : ; < = > ? [ \ ] ^ | become blanks, double blanks are
+// characters " * + , / : ; < = > ? [ \ ] ^ | and NUL become blanks, double blanks are
 // halved once, control characters and blanks are trimmed from both ends,
 // dots from the start (a leading dot hides a file on Linux),
 // the result is cut to 200 UTF-16 units (never inside a surrogate pair),

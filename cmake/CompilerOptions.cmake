@@ -2,6 +2,7 @@
 # apply uniformly instead of being repeated per folder.
 option(GLINTPAGE_WERROR "Treat compiler warnings as errors" OFF)
 set(GLINTPAGE_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
+option(GLINTPAGE_FUZZ "Build the libFuzzer targets under fuzz/ (clang only)" OFF)
 
 add_library(glintpage_options INTERFACE)
 target_compile_features(glintpage_options INTERFACE cxx_std_17)
@@ -22,4 +23,7 @@ if(GLINTPAGE_SANITIZE)
     target_compile_options(glintpage_options INTERFACE
         -fsanitize=${GLINTPAGE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(glintpage_options INTERFACE -fsanitize=${GLINTPAGE_SANITIZE})
+endif()
+if(GLINTPAGE_FUZZ)
+    target_compile_options(glintpage_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -22,8 +22,14 @@ QString wantedFileName(const QString &codeTablePath, quint16 languageId) {
     // A table that cannot be read counts as empty.
     if (!table.open(QIODevice::ReadOnly))
         return {};
+    return LanguageFileNameFor(table.readAll(), languageId);
+}
+
+} // namespace
+
+QString LanguageFileNameFor(const QByteArray &codeTable, quint16 languageId) {
     const QString id = QString::number(languageId);
-    for (const QString &line : SplitLines(DecodeBomOrLocaleText(table.readAll()))) {
+    for (const QString &line : SplitLines(DecodeBomOrLocaleText(codeTable))) {
         const qsizetype comma = line.indexOf(u',');
         if (comma < 0)
             continue;
@@ -33,7 +39,11 @@ QString wantedFileName(const QString &codeTablePath, quint16 languageId) {
     return {};
 }
 
-} // namespace
+QStringList DecodeLanguageFile(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return SplitLines(QStringDecoder(QStringDecoder::Utf8)(bytes));
+}
 
 void LoadInterfaceLanguage(const QString &exeFolder, quint16 languageId) {
     LanguagesFolder = QDir(exeFolder).filePath(u"Languages"_s);
@@ -57,12 +67,10 @@ void LoadInterfaceLanguage(const QString &exeFolder, quint16 languageId) {
         // A file that exists but cannot be read leaves no language in force.
         if (!file.open(QIODevice::ReadOnly))
             return;
-        QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        LanguageLines = SplitLines(QStringDecoder(QStringDecoder::Utf8)(bytes));
+        LanguageLines = DecodeLanguageFile(bytes);
         LanguageFilePath = folder.filePath(name);
         return;
     }

@@ -5,7 +5,10 @@
 # start the browser engine (Chromium brings its own allocator and cannot run
 # under them). As root the tests run in a network namespace of their own that
 # has only a loopback device, so nothing a test or the browser engine does
-# can leave the machine. GLINTPAGE_SANITIZE=0 skips the sanitizer run.
+# can leave the machine. GLINTPAGE_SANITIZE=0 skips the sanitizer run. Last,
+# every fuzz target runs briefly (GLINTPAGE_FUZZ_SECONDS each, 20 by default;
+# 0 skips them), so a parser that crashes on an input it once survived is
+# caught here.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh clang-format
@@ -25,4 +28,7 @@ if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
     GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_WERROR=ON \
         -DGLINTPAGE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug >/dev/null
     (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
+fi
+if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
+    scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}"
 fi

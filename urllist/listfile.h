@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,13 @@
 // cannot be read.
 QStringList ReadListFile(const QString &fileName);
 
+// The lines of a list file's contents, decoded as ReadListFile does.
+QStringList DecodeListFile(const QByteArray &bytes);
+
 // Writes the entries in the locale's character set, each followed by CR LF,
 // through a temporary file so that a failed save never destroys the file it
 // was replacing. Throws TAppError with the system's reason on failure.
 void WriteListFile(const QString &fileName, const QStringList &entries);
+
+// The contents WriteListFile writes for the entries.
+QByteArray EncodeListFile(const QStringList &entries);

@@ -49,6 +49,10 @@ void TestOutputNaming::sanitize_data() {
     QTest::newRow("250 characters cut to 200") << QString(250, u'x') << QString(200, u'x');
     QTest::newRow("cut keeps a trailing blank")
         << QString(199, u'x') + u" yy"_s << QString(199, u'x') + u" "_s;
+    // Linux ends a file name at a NUL, so the file would land under another name.
+    QTest::newRow("NUL inside becomes a blank")
+        << u"Example :oma"_s + QString(3, QChar(0)) + u"in"_s << u"Example oma  in"_s;
+    QTest::newRow("NUL alone") << QString(1, QChar(0)) << u"NoName"_s;
     QTest::newRow("cut never splits a surrogate pair") << QString(199, u'x') + u"😀😀"_s << QString(199, u'x');
 }
 
