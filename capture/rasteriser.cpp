@@ -56,7 +56,8 @@ TRasteriser::~TRasteriser() {
     FWriter.waitForFinished();
 }
 
-void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format) {
+void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format,
+                        TPagePrinter printPage) {
     FResult = {};
     FBusy = true;
     FCancelled = false;
@@ -64,6 +65,7 @@ void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std:
     FNextPage = 0;
     FPdf = pdfdosya;
     FFormat = std::move(format);
+    FPrintPage = std::move(printPage);
     const QFileInfo root(outputroot);
     FStem = root.fileName();
     FPrefix = outputroot.left(outputroot.size() - FStem.size());
@@ -128,6 +130,14 @@ void TRasteriser::step() {
     }
     const QString format = FFormat();
     const QString extension = ImageExtension(format);
+    if (!extension.isEmpty() && FPrintPage) {
+        if (const QString error = FPrintPage(i + 1, FPages); !error.isEmpty()) {
+            FResult.status = TRasterResult::PageFailed;
+            FResult.message = error;
+            scheduleStep();
+            return;
+        }
+    }
     if (!extension.isEmpty()) {
         FDrawn = FCtrl->render(i, QSize(width, height));
         if (FDrawn.isNull()) {

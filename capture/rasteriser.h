@@ -32,9 +32,14 @@ public:
     // Waits for the page being written.
     ~TRasteriser() override;
 
+    // Prints page (1-based) of count before its image is made; empty on
+    // success, else why it failed, which fails the document.
+    using TPagePrinter = std::function<QString(int page, int count)>;
+
     // PDFResimKaydetPDFium: starts the pages of pdfdosya; finished follows,
-    // always after this returns.
-    void start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format);
+    // always after this returns. With printPage, every page is printed first.
+    void start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format,
+               TPagePrinter printPage = {});
     // No page is begun after this; finished follows once the page being
     // written is done, with Cancelled unless every page was already written.
     void cancel();
@@ -52,6 +57,7 @@ private:
     QPdfDocument *FCtrl;
     QFutureWatcher<QString> FWriter;
     std::function<QString()> FFormat;
+    TPagePrinter FPrintPage;
     QString FPdf;
     QString FPrefix;
     QString FStem;

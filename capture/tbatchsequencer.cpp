@@ -1,6 +1,7 @@
 #include "capture/tbatchsequencer.h"
 
 #include "app/apperror.h"
+#include "capture/cupsprinting.h"
 #include "capture/imagewriters.h"
 #include "capture/pagescripts.h"
 #include "capture/rasteriser.h"
@@ -77,7 +78,9 @@ void TBatchSequencer::setBusy(bool busy) {
 }
 
 void TBatchSequencer::ButtonStartClick() {
-    if (FButton != TStartButton::Ready) {
+    // A Print All run leaves the button as it was; a click on it then stops
+    // the run rather than starting the list again over the jobs under way.
+    if (FButton != TStartButton::Ready || (PrintAllRun && running())) {
         StopRequested = true;
         setStartButton(TStartButton::Stopping);
         // A long document stops after the page being written.
@@ -340,8 +343,18 @@ void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
     // over the PDF being read; the ticks go on when the pages are written.
     FTicking = TimerStart->isActive();
     TimerStart->stop();
-    FRasteriser->start(TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
-                       [this] { return FHost->captureSettings().format; });
+    TRasteriser::TPagePrinter printPage;
+    if (PrintAllRun) {
+        printPage = [pdf = TempPdfPath, title = PageTitle, printer = DefaultPrinterName()](int page,
+                                                                                           int count) {
+            return PrintPdfPage(printer, pdf, page,
+                                title + u" ("_s + QString::number(page) + u'/' + QString::number(count) +
+                                    u')');
+        };
+    }
+    FRasteriser->start(
+        TempPdfPath, WithTrailingSeparator(settings.destination) + OutputBaseName,
+        [this] { return FHost->captureSettings().format; }, std::move(printPage));
 }
 
 void TBatchSequencer::rasterised(const TRasterResult &result) {

@@ -14,6 +14,9 @@ qt6-pdf-dev
 qt6-image-formats-plugins
 libqt6opengl6-dev
 libgif-dev
+libcups2-dev
+cups
+printer-driver-cups-pdf
 libpng-dev
 libxcb1-dev
 pkg-config

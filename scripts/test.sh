@@ -23,6 +23,20 @@ run_ctest() {
     fi
 }
 
+# The printing tests print to a queue of their own on a CUPS scheduler: one
+# is started for the run when none answers (as root), and stopped after.
+cupsd_pid=""
+stop_cupsd() { [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true; }
+trap stop_cupsd EXIT
+if [ "$(id -u)" -eq 0 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; then
+    /usr/sbin/cupsd -f &
+    cupsd_pid=$!
+    for _ in $(seq 100); do
+        lpstat -r 2>/dev/null | grep -q "is running" && break
+        sleep 0.1
+    done
+fi
+
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
 if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
     GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_WERROR=ON \

@@ -18,6 +18,7 @@
 #include "ui/tcommandlinerun.h"
 #include "ui/tenginelifecycle.h"
 #include "ui/tlistcommands.h"
+#include "ui/tprintcommands.h"
 #include "ui/treporter.h"
 #include "ui/trunhost.h"
 #include "ui/tsettingsbinding.h"
@@ -109,6 +110,8 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
                                       [this](const QString &text) { ShowStatusText(text); });
     connect(FLifecycle, &TEngineLifecycle::ClosingStarted, FSequencer, &TBatchSequencer::CloseRequested);
     FBrowserHost = new TBrowserHost(engine, URLCbx, DevTools1, this);
+    FPrintCommands =
+        new TPrintCommands(engine, FSequencer, FRunHost, FReporter, {this, ComboBox1, Print1}, this);
 }
 
 void TAppForm::wireCommands() {
@@ -136,6 +139,10 @@ void TAppForm::wireCommands() {
     on(SelectAll1, &QAction::triggered, [this] { ListBox1->selectAll(); });
     connect(ListBox1, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
+    TPrintCommands *printing = FPrintCommands;
+    on(Print1, &QAction::triggered, [printing] { printing->Print1Click(); });
+    on(PrintAll1, &QAction::triggered, [printing] { printing->PrintAll1Click(); });
+    connect(PrintAll2, &QAction::triggered, PrintAll1, &QAction::trigger);
     on(ResettoDefaults1, &QAction::triggered, [commands] { commands->ResettoDefaults1Click(); });
     connect(Help2, &QAction::triggered, commands, &TAppCommands::Help2Click);
     on(ButtonBrowse, &QPushButton::clicked, [this] { ButtonBrowseClick(); });

@@ -14,6 +14,7 @@ class TBrowserHost;
 class TCommandLineRun;
 class TEngineLifecycle;
 class TListCommands;
+class TPrintCommands;
 class TReporter;
 class TRunHost;
 class TSettingsBinding;
@@ -24,8 +25,8 @@ extern QString LastBrowseFolder;
 // The main window. It holds the controls and owns the components that do the
 // work, each given what it needs: the settings binding, the theme and help
 // commands, the list commands, the run host with the batch sequencer, the
-// command-line run, the engine life cycle with its close handshake, and the
-// browser host. The window itself only wires them together.
+// command-line run, the engine life cycle with its close handshake, the
+// browser host and the printing commands. The window itself only wires them together.
 class TAppForm : public QMainWindow, public TAppFormControls {
     Q_OBJECT
 public:
@@ -74,5 +75,6 @@ private:
     TCommandLineRun *FCommandLine = nullptr;
     TEngineLifecycle *FLifecycle = nullptr;
     TBrowserHost *FBrowserHost = nullptr;
+    TPrintCommands *FPrintCommands = nullptr;
     bool FShown = false;
 };

@@ -49,6 +49,7 @@ struct TAppFormControls {
     QAction *Delete1 = nullptr;
     QAction *SelectAll1 = nullptr;
     QMenu *PopupMenuPrintAll = nullptr;
+    QAction *PrintAll1 = nullptr;
 
     QToolButton *ButtonLoad = nullptr;
     QToolButton *ButtonSave = nullptr;

@@ -90,10 +90,9 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.About1 = F.Help1->addAction(AppImage(ImageAbout), u"&About..."_s);
 
     F.PopupMenuPrintAll = new QMenu(&W);
-    F.PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s)->setEnabled(false);
-    // Their windows and runs are not part of the program yet.
-    for (QAction *later :
-         {F.Print1, F.PrintAll2, F.DevTools1, F.UpdateNotifications1, F.SendFeedback1, F.About1})
+    F.PrintAll1 = F.PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s);
+    // Their windows are not part of the program yet.
+    for (QAction *later : {F.DevTools1, F.UpdateNotifications1, F.SendFeedback1, F.About1})
         later->setEnabled(false);
 }
 

@@ -1,0 +1,282 @@
+// Printing as a user meets it: the real window and engine, a real CUPS queue
+// (cups-pdf) made by the test, job titles read back from the server, page
+// images read back from disk, and the print preview of "Print...".
+
+#include "capture/twebenginebrowser.h"
+#include "enginetestmain.h"
+#include "testfiles.h"
+#include "ui/tappform.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A cups-pdf queue of the test's own, removed again at the end.
+struct TQueue {
+    QString name;
+    // Named afresh for every test: the server keeps a queue's job history
+    // under its name.
+    explicit TQueue(const QString &base)
+        : name(base + QString::number(QCoreApplication::applicationPid()) + u'_' + QString::number(++made)) {}
+    static inline int made = 0;
+    bool create(bool accepting) const {
+        return run(u"lpadmin"_s, {u"-p"_s, name, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s,
+                                  u"/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"_s}) &&
+               (accepting || run(u"cupsreject"_s, {name}));
+    }
+    ~TQueue() { run(u"lpadmin"_s, {u"-x"_s, name}); }
+
+    // The titles of every job the queue has had, in the order they were made.
+    QStringList titles() const {
+        cups_job_t *jobs = nullptr;
+        const int count =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        QMap<int, QString> byId;
+        for (int i = 0; i < count; ++i)
+            byId.insert(jobs[i].id, QString::fromUtf8(jobs[i].title));
+        cupsFreeJobs(count, jobs);
+        return byId.values();
+    }
+};
+
+QByteArray page(const QByteArray &title, int heightPx) {
+    return "<html><head><meta charset=utf-8><title>" + title +
+           "</title></head><body><div style='height:" + QByteArray::number(heightPx) + "px'>" + title +
+           "</div></body></html>";
+}
+
+struct TWindow {
+    QTemporaryDir dir;
+    TWebEngineBrowser engine{QString()};
+    std::unique_ptr<TAppForm> form;
+
+    TWindow() {
+        TFolders folders;
+        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
+        folders.exeFolder = dir.path();
+        folders.appDataRoot = dir.filePath(u"config"_s);
+        folders.desktop = dir.filePath(u"Desktop"_s);
+        form = std::make_unique<TAppForm>(folders, &engine, 100);
+        form->show();
+        form->SpinEdit1->setValue(1);
+        form->Edit1->setText(dir.filePath(u"out"_s));
+    }
+    QStringList outputs() const {
+        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QByteArray storedSettings() const { return readAll(dir.filePath(u"settings.ini"_s)); }
+};
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void printAllPrintsEveryPageAsAJobOfItsOwn();
+    void answeringNoChangesNothing();
+    void refusedJobFailsTheRun();
+    void startButtonStopsALongPrintAllWithinOnePage();
+    void noPrinterIsSaidBeforeAnythingStarts();
+    void printShowsThePageInThePreview();
+
+private:
+    QTemporaryDir FPages;
+    QString FThree;
+    QString FOne;
+};
+
+void TestPrinting::initTestCase() {
+    // lpstat -r answers 0 whether or not the scheduler runs; what it says tells.
+    QProcess lpstat;
+    lpstat.start(u"lpstat"_s, {u"-r"_s});
+    lpstat.waitForFinished(10000);
+    if (!QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains(u"scheduler is running"_s))
+        QSKIP("No CUPS scheduler runs here; scripts/test.sh starts one when run as root.");
+    FThree = FPages.filePath(u"three.html"_s);
+    FOne = FPages.filePath(u"one.html"_s);
+    // Letter with 0.4 in margins holds about 980 CSS pixels a page.
+    QVERIFY(writeAll(FThree, page("Three", 2500)));
+    QVERIFY(writeAll(FOne, page("One", 100)));
+}
+
+void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.create(true));
+    qputenv("PRINTER", queue.name.toUtf8());
+    TWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FThree, FOne});
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    {
+        TBoxAnswer yes(u"Yes"_s);
+        w.form->PrintAll2->trigger();
+        QCOMPARE(yes.texts, QStringList{u"Confirmation|Print All?"_s});
+    }
+    QCOMPARE(w.form->ComboBox1->currentText(), u"PNG"_s);
+    // The button keeps its caption through a Print All run.
+    QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
+    QVERIFY(ended.wait(90000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+
+    QCOMPARE(queue.titles(),
+             (QStringList{u"Three (1/3)"_s, u"Three (2/3)"_s, u"Three (3/3)"_s, u"One (1/1)"_s}));
+    const QStringList pngs{u"One-000001.png"_s, u"Three-000001.png"_s, u"Three-000002.png"_s,
+                           u"Three-000003.png"_s};
+    QCOMPARE(w.outputs(), pngs);
+    for (const QString &name : pngs) {
+        const QImage image(w.dir.filePath(u"out/"_s + name));
+        QCOMPARE(image.size(), QSize(612, 792));
+    }
+    // The choice of PNG was for this run only: the window keeps showing it,
+    // the store never hears of it, even once the window has closed.
+    QCOMPARE(w.form->ComboBox1->currentText(), u"PNG"_s);
+    QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
+    w.form->close();
+    QVERIFY(closed.wait(30000));
+    QVERIFY(w.storedSettings().contains("Delay=1"));
+    QVERIFY2(!w.storedSettings().contains("OutputFormat"), w.storedSettings().constData());
+}
+
+void TestPrinting::answeringNoChangesNothing() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.create(true));
+    qputenv("PRINTER", queue.name.toUtf8());
+    TWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FOne});
+    const QString format = w.form->ComboBox1->currentText();
+    {
+        TBoxAnswer no(u"No"_s);
+        w.form->PrintAll1->trigger();
+        QCOMPARE(no.texts.size(), 1);
+    }
+    QVERIFY(!w.form->sequencer()->running());
+    QCOMPARE(w.form->ComboBox1->currentText(), format);
+    QTest::qWait(300);
+    QCOMPARE(queue.titles(), QStringList());
+    QCOMPARE(w.outputs(), QStringList());
+}
+
+void TestPrinting::refusedJobFailsTheRun() {
+    TQueue queue(u"GlintpageReject"_s);
+    QVERIFY(queue.create(false));
+    qputenv("PRINTER", queue.name.toUtf8());
+    TWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FOne, FThree});
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    {
+        TBoxAnswer yes(u"Yes"_s);
+        w.form->PrintAll1->trigger();
+    }
+    QVERIFY(ended.wait(60000));
+    const QString panel = w.form->StatusPanel2->text();
+    QVERIFY2(panel.startsWith(u"Failed: "_s) && panel.contains(queue.name) && panel.contains(u"accepting"_s),
+             qPrintable(panel));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
+    // A page that was not printed is not written as if it had been.
+    QCOMPARE(w.outputs().filter(u".png"_s), QStringList());
+    QCOMPARE(queue.titles(), QStringList());
+}
+
+void TestPrinting::startButtonStopsALongPrintAllWithinOnePage() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.create(true));
+    qputenv("PRINTER", queue.name.toUtf8());
+    const QString long40 = FPages.filePath(u"long.html"_s);
+    QVERIFY(writeAll(long40, page("Long", 40 * 980)));
+    TWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({long40});
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    {
+        TBoxAnswer yes(u"Yes"_s);
+        w.form->PrintAll1->trigger();
+    }
+    // The engine prints one page at a time, so "Print..." waits for the run.
+    QVERIFY(!w.form->Print1->isEnabled());
+    const QDir out(w.dir.filePath(u"out"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(out.exists(u"Long-000002.png"_s), 60000);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
+    const int pngs = int(w.outputs().filter(u".png"_s).size());
+    QVERIFY2(pngs < 40, qPrintable(QString::number(pngs)));
+    // Every page written was printed first; at most the page in hand when
+    // the stop came was printed without its image.
+    const int jobs = int(queue.titles().size());
+    QVERIFY2(jobs >= pngs && jobs <= pngs + 1, qPrintable(u"%1 jobs, %2 images"_s.arg(jobs).arg(pngs)));
+    QVERIFY(w.form->Print1->isEnabled());
+}
+
+void TestPrinting::noPrinterIsSaidBeforeAnythingStarts() {
+    qunsetenv("PRINTER");
+    // A server that is not there has no printers.
+    cupsSetServer(qPrintable(FPages.filePath(u"no-such-cups.sock"_s)));
+    TWindow w;
+    const QString format = w.form->ComboBox1->currentText();
+    {
+        TBoxAnswer ok;
+        w.form->PrintAll2->trigger();
+        QCOMPARE(ok.texts.size(), 1);
+        QVERIFY2(ok.texts.first().endsWith(u"|No printer is installed."_s), qPrintable(ok.texts.first()));
+    }
+    cupsSetServer(nullptr);
+    QVERIFY(!w.form->sequencer()->running());
+    QCOMPARE(w.form->ComboBox1->currentText(), format);
+}
+
+void TestPrinting::printShowsThePageInThePreview() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.create(true));
+    qputenv("PRINTER", queue.name.toUtf8());
+    TWindow w;
+    QSignalSpy loaded(&w.engine, &TBrowserEngine::LoadingStateChange);
+    w.engine.LoadURL(FThree);
+    QVERIFY(waitUntil(loaded, [&] { return !loaded.isEmpty() && !loaded.last().first().toBool(); }));
+    QVERIFY(w.form->Print1->isEnabled());
+    w.form->Print1->trigger();
+    QVERIFY(!w.form->Print1->isEnabled());
+    QPrintPreviewDialog *preview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((preview = w.form->findChild<QPrintPreviewDialog *>()) != nullptr, 30000);
+    auto *pages = preview->findChild<QPrintPreviewWidget *>();
+    QVERIFY(pages);
+    QTRY_COMPARE(pages->pageCount(), 3);
+    // Closing the preview prints nothing.
+    preview->reject();
+    QTRY_VERIFY(w.form->findChild<QPrintPreviewDialog *>() == nullptr);
+    QVERIFY(w.form->Print1->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(queue.titles(), QStringList());
+}
+
+int main(int argc, char **argv) {
+    return RunEngineTest<TestPrinting>(argc, argv);
+}
+
+#include "tst_printing.moc"
