@@ -1,11 +1,10 @@
 // A batch run as a user makes it: the real window and the real engine, pages
 // from files and from a loopback server, PDFs read back through QtPdf.
 
-#include "capture/twebenginebrowser.h"
 #include "enginetestmain.h"
+#include "tenginewindow.h"
 #include "testfiles.h"
 #include "tloopbackserver.h"
-#include "ui/tappform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,26 +31,6 @@ QByteArray page(const QByteArray &title) {
            "</title><style>body{background:#0000ff}</style></head><body><p>" + title + "</p></body></html>";
 }
 
-struct TWindow {
-    QTemporaryDir dir;
-    TWebEngineBrowser engine{QString()};
-    std::unique_ptr<TAppForm> form;
-
-    TWindow() {
-        TFolders folders;
-        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
-        folders.exeFolder = dir.path();
-        folders.appDataRoot = dir.filePath(u"config"_s);
-        folders.desktop = dir.filePath(u"Desktop"_s);
-        // Ticks of 100 ms: the schedule is the same, only faster.
-        form = std::make_unique<TAppForm>(folders, &engine, 100);
-        form->show();
-        form->SpinEdit1->setValue(1);
-        form->Edit1->setText(dir.filePath(u"out"_s));
-    }
-    QString out(const QString &name) const { return dir.filePath(u"out/"_s) + name; }
-};
-
 } // namespace
 
 class TestBatchRun : public QObject {
@@ -75,7 +54,7 @@ void TestBatchRun::initTestCase() {
 }
 
 void TestBatchRun::runWritesOnePdfPerEntry() {
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({FServer.url(u"/one.html"_s), FPages.filePath(u"local.html"_s),
                                 FServer.url(u"/cjk.html"_s), FServer.url(u"/one.html"_s)});
@@ -107,7 +86,7 @@ void TestBatchRun::runWritesOnePdfPerEntry() {
 }
 
 void TestBatchRun::stopEndsTheRunEarly() {
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     for (int i = 0; i < 5; ++i)
         w.form->ListBox1->addItem(FServer.url(u"/one.html"_s));
@@ -126,7 +105,7 @@ void TestBatchRun::stopEndsTheRunEarly() {
 
 void TestBatchRun::sampleEntryCapturesTheShippedPage() {
     // A fresh install: the list holds the sample entry only.
-    TWindow w;
+    TEngineWindow w;
     QCOMPARE(w.form->ListBox1->count(), 1);
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);

@@ -2,10 +2,9 @@
 // (cups-pdf) made by the test, job titles read back from the server, page
 // images read back from disk, and the print preview of "Print...".
 
-#include "capture/twebenginebrowser.h"
 #include "enginetestmain.h"
+#include "tenginewindow.h"
 #include "testfiles.h"
-#include "ui/tappform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,27 +68,10 @@ QByteArray page(const QByteArray &title, int heightPx) {
            "</div></body></html>";
 }
 
-struct TWindow {
-    QTemporaryDir dir;
-    TWebEngineBrowser engine{QString()};
-    std::unique_ptr<TAppForm> form;
-
-    TWindow() {
-        TFolders folders;
-        folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
-        folders.exeFolder = dir.path();
-        folders.appDataRoot = dir.filePath(u"config"_s);
-        folders.desktop = dir.filePath(u"Desktop"_s);
-        form = std::make_unique<TAppForm>(folders, &engine, 100);
-        form->show();
-        form->SpinEdit1->setValue(1);
-        form->Edit1->setText(dir.filePath(u"out"_s));
-    }
-    QStringList outputs() const {
-        return QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    QByteArray storedSettings() const { return readAll(dir.filePath(u"settings.ini"_s)); }
-};
+// What the run wrote, hidden files included.
+QStringList outputs(const TEngineWindow &w) {
+    return QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 } // namespace
 
@@ -128,7 +110,7 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     TQueue queue(u"GlintpageTest"_s);
     QVERIFY(queue.create(true));
     qputenv("PRINTER", queue.name.toUtf8());
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({FThree, FOne});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
@@ -147,7 +129,7 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
              (QStringList{u"Three (1/3)"_s, u"Three (2/3)"_s, u"Three (3/3)"_s, u"One (1/1)"_s}));
     const QStringList pngs{u"One-000001.png"_s, u"Three-000001.png"_s, u"Three-000002.png"_s,
                            u"Three-000003.png"_s};
-    QCOMPARE(w.outputs(), pngs);
+    QCOMPARE(outputs(w), pngs);
     for (const QString &name : pngs) {
         const QImage image(w.dir.filePath(u"out/"_s + name));
         QCOMPARE(image.size(), QSize(612, 792));
@@ -158,15 +140,16 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
     w.form->close();
     QVERIFY(closed.wait(30000));
-    QVERIFY(w.storedSettings().contains("Delay=1"));
-    QVERIFY2(!w.storedSettings().contains("OutputFormat"), w.storedSettings().constData());
+    QVERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("Delay=1"));
+    QVERIFY2(!readAll(w.dir.filePath(u"settings.ini"_s)).contains("OutputFormat"),
+             readAll(w.dir.filePath(u"settings.ini"_s)).constData());
 }
 
 void TestPrinting::answeringNoChangesNothing() {
     TQueue queue(u"GlintpageTest"_s);
     QVERIFY(queue.create(true));
     qputenv("PRINTER", queue.name.toUtf8());
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({FOne});
     const QString format = w.form->ComboBox1->currentText();
@@ -179,14 +162,14 @@ void TestPrinting::answeringNoChangesNothing() {
     QCOMPARE(w.form->ComboBox1->currentText(), format);
     QTest::qWait(300);
     QCOMPARE(queue.titles(), QStringList());
-    QCOMPARE(w.outputs(), QStringList());
+    QCOMPARE(outputs(w), QStringList());
 }
 
 void TestPrinting::refusedJobFailsTheRun() {
     TQueue queue(u"GlintpageReject"_s);
     QVERIFY(queue.create(false));
     qputenv("PRINTER", queue.name.toUtf8());
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({FOne, FThree});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
@@ -200,7 +183,7 @@ void TestPrinting::refusedJobFailsTheRun() {
              qPrintable(panel));
     QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
     // A page that was not printed is not written as if it had been.
-    QCOMPARE(w.outputs().filter(u".png"_s), QStringList());
+    QCOMPARE(outputs(w).filter(u".png"_s), QStringList());
     QCOMPARE(queue.titles(), QStringList());
 }
 
@@ -210,7 +193,7 @@ void TestPrinting::startButtonStopsALongPrintAllWithinOnePage() {
     qputenv("PRINTER", queue.name.toUtf8());
     const QString long40 = FPages.filePath(u"long.html"_s);
     QVERIFY(writeAll(long40, page("Long", 40 * 980)));
-    TWindow w;
+    TEngineWindow w;
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({long40});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
@@ -225,7 +208,7 @@ void TestPrinting::startButtonStopsALongPrintAllWithinOnePage() {
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
     QVERIFY(ended.wait(30000));
     QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
-    const int pngs = int(w.outputs().filter(u".png"_s).size());
+    const int pngs = int(outputs(w).filter(u".png"_s).size());
     QVERIFY2(pngs < 40, qPrintable(QString::number(pngs)));
     // Every page written was printed first; at most the page in hand when
     // the stop came was printed without its image.
@@ -238,7 +221,7 @@ void TestPrinting::noPrinterIsSaidBeforeAnythingStarts() {
     qunsetenv("PRINTER");
     // A server that is not there has no printers.
     cupsSetServer(qPrintable(FPages.filePath(u"no-such-cups.sock"_s)));
-    TWindow w;
+    TEngineWindow w;
     const QString format = w.form->ComboBox1->currentText();
     {
         TBoxAnswer ok;
@@ -255,7 +238,7 @@ void TestPrinting::printShowsThePageInThePreview() {
     TQueue queue(u"GlintpageTest"_s);
     QVERIFY(queue.create(true));
     qputenv("PRINTER", queue.name.toUtf8());
-    TWindow w;
+    TEngineWindow w;
     QSignalSpy loaded(&w.engine, &TBrowserEngine::LoadingStateChange);
     w.engine.LoadURL(FThree);
     QVERIFY(waitUntil(loaded, [&] { return !loaded.isEmpty() && !loaded.last().first().toBool(); }));

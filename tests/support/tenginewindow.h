@@ -1,0 +1,21 @@
+#pragma once
+
+#include "capture/twebenginebrowser.h"
+#include "ui/tappform.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The main window over the real engine, shown, as the window tests drive it:
+// its folders inside a temporary folder, ticks of 100 ms (the schedule is the
+// same, only faster), a delay of 1 s and the output folder "out" in it.
+struct TEngineWindow {
+    QTemporaryDir dir;
+    TWebEngineBrowser engine{QString()};
+    std::unique_ptr<TAppForm> form;
+
+    TEngineWindow();
+    // A path in the output folder.
+    QString out(const QString &name) const;
+};
