@@ -102,6 +102,8 @@ void TPrintCommands::PaintPdf(QPdfDocument &document, QPrinter *printer) {
         last = qMin(count, printer->toPage());
     }
     QPainter painter(printer);
+    // The preview shows the pages smaller than drawn.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect area = painter.viewport();
     const double scaleDown = qMin(1.0, double(kMaxPrintDpi) / printer->resolution());
     for (int page = first; page <= last; ++page) {
