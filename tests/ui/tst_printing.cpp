@@ -81,6 +81,7 @@ private Q_SLOTS:
     void initTestCase();
     void printAllPrintsEveryPageAsAJobOfItsOwn();
     void answeringNoChangesNothing();
+    void visibleAreaRunPrintsNothing();
     void refusedJobFailsTheRun();
     void startButtonStopsALongPrintAllWithinOnePage();
     void noPrinterIsSaidBeforeAnythingStarts();
@@ -163,6 +164,27 @@ void TestPrinting::answeringNoChangesNothing() {
     QTest::qWait(300);
     QCOMPARE(queue.titles(), QStringList());
     QCOMPARE(outputs(w), QStringList());
+}
+
+void TestPrinting::visibleAreaRunPrintsNothing() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.create(true));
+    qputenv("PRINTER", queue.name.toUtf8());
+    TEngineWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FOne});
+    w.form->VisibleAreaOnly1->trigger();
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    {
+        TBoxAnswer yes(u"Yes"_s);
+        w.form->PrintAll1->trigger();
+    }
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    QCOMPARE(outputs(w).size(), 1);
+    QVERIFY(!QImage(w.out(outputs(w).first())).isNull());
+    QTest::qWait(300);
+    QCOMPARE(queue.titles(), QStringList());
 }
 
 void TestPrinting::refusedJobFailsTheRun() {
