@@ -8,6 +8,9 @@
 #include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
+#include "dialogs/taboutbox.h"
+#include "dialogs/tfeedbackform.h"
+#include "dialogs/updatenotice.h"
 #include "ui/darkmode.h"
 #include "ui/dialoghelpers.h"
 #include "ui/guardedcall.h"
@@ -22,6 +25,7 @@
 #include "ui/treporter.h"
 #include "ui/trunhost.h"
 #include "ui/tsettingsbinding.h"
+#include "ui/tupdatewatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +73,7 @@ TAppForm::~TAppForm() {
 void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
                           std::function<void()> restart) {
     FExeFile = folders.exeFile;
+    FExeFolder = folders.exeFolder;
     SetAppIdentity(ReadEXEVersionData(folders.exeFile), GetFileVersionMS(folders.exeFile));
     setWindowTitle(AppTitle);
     QApplication::setWindowIcon(ApplicationIcon());
@@ -143,6 +148,9 @@ void TAppForm::wireCommands() {
     on(Print1, &QAction::triggered, [printing] { printing->Print1Click(); });
     on(PrintAll1, &QAction::triggered, [printing] { printing->PrintAll1Click(); });
     connect(PrintAll2, &QAction::triggered, PrintAll1, &QAction::trigger);
+    // The auxiliary windows are modal and free themselves when closed.
+    on(About1, &QAction::triggered, [this] { (new TAboutBox(FExeFolder, this))->open(); });
+    on(SendFeedback1, &QAction::triggered, [this] { (new TFeedbackForm(this))->open(); });
     on(ResettoDefaults1, &QAction::triggered, [commands] { commands->ResettoDefaults1Click(); });
     connect(Help2, &QAction::triggered, commands, &TAppCommands::Help2Click);
     on(ButtonBrowse, &QPushButton::clicked, [this] { ButtonBrowseClick(); });

@@ -15,6 +15,7 @@ class TCommandLineRun;
 class TEngineLifecycle;
 class TListCommands;
 class TPrintCommands;
+class TUpdateWatch;
 class TReporter;
 class TRunHost;
 class TSettingsBinding;
@@ -26,7 +27,8 @@ extern QString LastBrowseFolder;
 // work, each given what it needs: the settings binding, the theme and help
 // commands, the list commands, the run host with the batch sequencer, the
 // command-line run, the engine life cycle with its close handshake, the
-// browser host and the printing commands. The window itself only wires them together.
+// browser host, the printing commands and the update watch; the About and
+// feedback windows are made on demand. The window itself only wires them together.
 class TAppForm : public QMainWindow, public TAppFormControls {
     Q_OBJECT
 public:
@@ -47,6 +49,7 @@ public:
 
     TBatchSequencer *sequencer() const { return FSequencer; }
     TListCommands *listCommands() const { return FListCommands; }
+    TUpdateWatch *updateWatch() const { return FUpdateWatch; }
     TBrowserHost *browserHost() const { return FBrowserHost; }
 
 Q_SIGNALS:
@@ -66,6 +69,7 @@ private:
     void wireCommands();
     void ButtonBrowseClick();
     QString FExeFile;
+    QString FExeFolder;
     TReporter *FReporter = nullptr;
     TSettingsBinding *FSettings = nullptr;
     TAppCommands *FAppCommands = nullptr;
@@ -76,5 +80,6 @@ private:
     TEngineLifecycle *FLifecycle = nullptr;
     TBrowserHost *FBrowserHost = nullptr;
     TPrintCommands *FPrintCommands = nullptr;
+    TUpdateWatch *FUpdateWatch = nullptr;
     bool FShown = false;
 };

@@ -91,9 +91,8 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
 
     F.PopupMenuPrintAll = new QMenu(&W);
     F.PrintAll1 = F.PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s);
-    // Their windows are not part of the program yet.
-    for (QAction *later : {F.DevTools1, F.UpdateNotifications1, F.SendFeedback1, F.About1})
-        later->setEnabled(false);
+    // Its pane is not part of the program yet.
+    F.DevTools1->setEnabled(false);
 }
 
 QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {

@@ -1,0 +1,55 @@
+#include "dialogs/tfeedbackposter.h"
+
+#include "dialogs/makerrequest.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+TFeedbackPoster::TFeedbackPoster(QObject *parent)
+    : QObject(parent), FNetwork(new QNetworkAccessManager(this)), FLimit(new QTimer(this)) {
+    FLimit->setSingleShot(true);
+    connect(FLimit, &QTimer::timeout, this, [this] {
+        if (FReply)
+            FReply->abort();
+    });
+}
+
+void TFeedbackPoster::post(const QByteArray &form) {
+    if (FReply)
+        return;
+    FForm = form;
+    FAttempt = 0;
+    attempt();
+}
+
+void TFeedbackPoster::attempt() {
+    ++FAttempt;
+    QNetworkRequest request = MakerRequest(u"/php/feedback.php"_s, kIdleMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    FReply = FNetwork->post(request, FForm);
+    connect(FReply, &QNetworkReply::finished, this, &TFeedbackPoster::attemptEnded);
+    FLimit->start(kAttemptMs);
+}
+
+void TFeedbackPoster::attemptEnded() {
+    FLimit->stop();
+    QNetworkReply *reply = FReply;
+    FReply = nullptr;
+    reply->deleteLater();
+    // An HTTP error status still brings the endpoint's answer; only a
+    // transport failure (no connection, time-out, TLS) is tried again.
+    const bool answered = reply->error() == QNetworkReply::NoError ||
+                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered) {
+        Q_EMIT finished(reply->readAll());
+        return;
+    }
+    if (FAttempt < kAttempts) {
+        attempt();
+        return;
+    }
+    Q_EMIT finished({});
+}
