@@ -12,6 +12,7 @@ fail() { echo "check_install: $*" >&2; exit 1; }
 program="$stage/usr/lib/glintpage/glintpage"
 [ -x "$program" ] || fail "no program at $program"
 [ -s "$stage/usr/lib/glintpage/license.txt" ] || fail "no licence beside the program"
+[ -s "$stage/usr/share/doc/glintpage/license.txt" ] || fail "no licence in the documentation folder"
 [ "$(readlink -f "$stage/usr/bin/glintpage")" = "$(readlink -f "$program")" ] || fail "bin/glintpage does not lead to the program"
 desktop="$stage/usr/share/applications/glintpage.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"
