@@ -7,8 +7,8 @@
 #include "dialogs/rain.h"
 #include "dialogs/taboutbox.h"
 #include "testfiles.h"
+#include "topenedurls.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -36,23 +36,6 @@ TRain::TRandom scripted(std::deque<int> values) {
 }
 
 } // namespace
-
-// Records the addresses the window hands to the desktop.
-class TOpened : public QObject {
-    Q_OBJECT
-public:
-    TOpened() {
-        QDesktopServices::setUrlHandler(u"https"_s, this, "open");
-        QDesktopServices::setUrlHandler(u"file"_s, this, "open");
-    }
-    ~TOpened() override {
-        QDesktopServices::unsetUrlHandler(u"https"_s);
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-    }
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestAbout : public QObject {
     Q_OBJECT
@@ -243,7 +226,7 @@ void TestAbout::linksOpenOverHttps_data() {
 void TestAbout::linksOpenOverHttps() {
     QFETCH(QString, item);
     QFETCH(QString, url);
-    TOpened opened;
+    TOpenedUrls opened;
     TAboutBox box{QString()};
     box.show();
     if (item == u"Label5"_s)
@@ -256,7 +239,7 @@ void TestAbout::linksOpenOverHttps() {
 void TestAbout::license() {
     QTemporaryDir exe;
     {
-        TOpened opened;
+        TOpenedUrls opened;
         TAboutBox box{exe.path()};
         TBoxAnswer ok;
         box.LicensePrivacyPolicy1->trigger();
@@ -268,7 +251,7 @@ void TestAbout::license() {
     QVERIFY(root.mkpath(u"lib/glintpage"_s) && root.mkpath(u"share/doc/glintpage"_s));
     QVERIFY(writeAll(root.filePath(u"share/doc/glintpage/license.txt"_s), "terms"));
     {
-        TOpened opened;
+        TOpenedUrls opened;
         TAboutBox box{root.filePath(u"lib/glintpage"_s)};
         box.LicensePrivacyPolicy1->trigger();
         QCOMPARE(opened.urls.size(), 1);
@@ -277,7 +260,7 @@ void TestAbout::license() {
     }
     // Beside the executable it comes first.
     QVERIFY(writeAll(root.filePath(u"lib/glintpage/license.txt"_s), "terms"));
-    TOpened opened;
+    TOpenedUrls opened;
     TAboutBox box{root.filePath(u"lib/glintpage"_s)};
     box.LicensePrivacyPolicy1->trigger();
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(root.filePath(u"lib/glintpage/license.txt"_s))});
