@@ -115,6 +115,7 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
                                       [this](const QString &text) { ShowStatusText(text); });
     connect(FLifecycle, &TEngineLifecycle::ClosingStarted, FSequencer, &TBatchSequencer::CloseRequested);
     FBrowserHost = new TBrowserHost(engine, URLCbx, DevTools1, this);
+    FUpdateWatch = new TUpdateWatch(UpdateNotifications1, UpdateStorePath(), 1000, 1000, this);
     FPrintCommands =
         new TPrintCommands(engine, FSequencer, FRunHost, FReporter, {this, ComboBox1, Print1}, this);
 }

@@ -1,6 +1,9 @@
 // The main window with a fake engine: the browser's creation, the close
 // handshake and a batch run driven through the real widgets.
 
+#include "dialogs/taboutbox.h"
+#include "dialogs/tfeedbackform.h"
+#include "dialogs/updatenotice.h"
 #include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/tappform.h"
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
     void refusedStartShowsErrorBox();
+    void auxiliaryWindowsOpenFromTheHelpMenu();
     void visibleAreaScreenshots_data();
     void visibleAreaScreenshots();
 };
@@ -84,6 +88,27 @@ void TestAppFormRun::creationIsRetriedEvery300ms() {
     // Once the browser exists, the retries stop.
     QTest::qWait(700);
     QCOMPARE(w.engine.createCalls, 4);
+}
+
+void TestAppFormRun::auxiliaryWindowsOpenFromTheHelpMenu() {
+    TWindow w;
+    w.form->show();
+    // Checked and disabled until the update check is done; the check fails
+    // at once here (the maker's site is a closed loopback port).
+    QVERIFY(w.form->UpdateNotifications1->isChecked());
+    QVERIFY(!w.form->UpdateNotifications1->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w.form->UpdateNotifications1->isEnabled(), 10000);
+    QVERIFY(w.form->UpdateNotifications1->isChecked());
+    QVERIFY(QFileInfo::exists(UpdateStorePath()));
+    w.form->About1->trigger();
+    auto *about = w.form->findChild<TAboutBox *>();
+    QVERIFY(about && about->isVisible() && about->isModal());
+    about->close();
+    w.form->SendFeedback1->trigger();
+    auto *feedback = w.form->findChild<TFeedbackForm *>();
+    QVERIFY(feedback && feedback->isVisible());
+    feedback->close();
+    QTRY_VERIFY(!w.form->findChild<TAboutBox *>() && !w.form->findChild<TFeedbackForm *>());
 }
 
 void TestAppFormRun::closeGoesThroughTheHandshake() {
