@@ -5,6 +5,7 @@
 #include "dialogs/artwork.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/twindowdragger.h"
+#include "dialogs/windowplacement.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -63,6 +64,7 @@ TAboutBox::TAboutBox(const QString &exeFolder, QWidget *parent)
       FDragger(new TWindowDragger(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kClientWidth, kClientHeight);
+    CentreOnScreen(this);
     QFont tahoma(u"Tahoma"_s);
     tahoma.setStyleHint(QFont::SansSerif);
     setFont(tahoma);

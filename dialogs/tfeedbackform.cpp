@@ -5,6 +5,7 @@
 #include "dialogs/feedbackform.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/tfeedbackposter.h"
+#include "dialogs/windowplacement.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ TFeedbackForm::TFeedbackForm(QWidget *parent)
       FPoster(new TFeedbackPoster(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(525, 326);
+    CentreOnScreen(this);
     setWindowTitle(AppProductName + u' ' + TranslateText(u"feedback"_s));
     const qreal ratio = devicePixelRatioF();
     Panel4 = new TTogglePanel(FacePicture(32, ratio, true), TranslateText(u"I like it!"_s), this);

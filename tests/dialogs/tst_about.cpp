@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -194,6 +195,9 @@ void TestAbout::window() {
     QVERIFY(QTest::qWaitForWindowActive(box));
     QCOMPARE(box->windowTitle(), u"About Glintpage"_s);
     QCOMPARE(box->size(), QSize(446, 374));
+    const QRect screen = box->screen()->availableGeometry();
+    QCOMPARE(box->geometry(), QRect(screen.x() + (screen.width() - 446) / 2,
+                                    screen.y() + (screen.height() - 374) / 2, 446, 374));
     QCOMPARE(box->Panel1->geometry(), QRect(48, 42, 350, 291));
     QCOMPARE(box->Label2->text(), u"Glintpage 2.4"_s);
     QCOMPARE(box->Label5->text(), u"maker.example.net"_s);
