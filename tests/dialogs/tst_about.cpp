@@ -196,8 +196,8 @@ void TestAbout::window() {
     QCOMPARE(box->windowTitle(), u"About Glintpage"_s);
     QCOMPARE(box->size(), QSize(446, 374));
     const QRect screen = box->screen()->availableGeometry();
-    QCOMPARE(box->geometry(), QRect(screen.x() + (screen.width() - 446) / 2,
-                                    screen.y() + (screen.height() - 374) / 2, 446, 374));
+    QCOMPARE(box->pos(),
+             QPoint(screen.x() + (screen.width() - 446) / 2, screen.y() + (screen.height() - 374) / 2));
     QCOMPARE(box->Panel1->geometry(), QRect(48, 42, 350, 291));
     QCOMPARE(box->Label2->text(), u"Glintpage 2.4"_s);
     QCOMPARE(box->Label5->text(), u"maker.example.net"_s);
