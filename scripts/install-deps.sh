@@ -18,6 +18,7 @@ libcups2-dev
 cups
 printer-driver-cups-pdf
 libpng-dev
+libtiff-dev
 libxcb1-dev
 pkg-config
 fonts-dejavu-core

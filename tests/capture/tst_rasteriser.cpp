@@ -136,6 +136,20 @@ void TestRasteriser::everyPageInEveryFormat() {
             QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 72);
             QCOMPARE(qRound(image.dotsPerMeterY() * 0.0254), 72);
         }
+        if (format == u"TIFF"_s) {
+            // LZW (5) with the horizontal predictor (2), read from the first directory.
+            const QByteArray tiff = readAll(path);
+            QVERIFY(tiff.startsWith("II*"));
+            const auto ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+            const auto entries = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+            QMap<quint16, quint16> tags;
+            for (quint16 i = 0; i < entries; ++i) {
+                const char *entry = tiff.constData() + ifd + 2 + 12 * i;
+                tags.insert(qFromLittleEndian<quint16>(entry), qFromLittleEndian<quint16>(entry + 8));
+            }
+            QCOMPARE(tags.value(259), quint16(5));
+            QCOMPARE(tags.value(317), quint16(2));
+        }
         if (format == u"BMP"_s) {
             QFile bmp(path);
             QVERIFY(bmp.open(QIODevice::ReadOnly));
@@ -248,7 +262,7 @@ void TestRasteriser::missingWriters_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("missing");
     QTest::newRow("JPEG without Qt's jpeg") << u"JPEG"_s << true;
-    QTest::newRow("TIFF without Qt's tiff") << u"TIFF"_s << true;
+    QTest::newRow("TIFF is ours") << u"TIFF"_s << false;
     QTest::newRow("PNG is there") << u"PNG"_s << false;
     // Our own writers never go missing.
     QTest::newRow("GIF") << u"GIF"_s << false;
