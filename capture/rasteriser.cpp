@@ -2,6 +2,7 @@
 
 #include "capture/imagewriters.h"
 #include "capture/outputnaming.h"
+#include "capture/pdfrenderscope.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -139,7 +140,10 @@ void TRasteriser::step() {
         }
     }
     if (!extension.isEmpty()) {
-        FDrawn = FCtrl->render(i, QSize(width, height));
+        {
+            const TPdfRenderScope keepPagesMemory;
+            FDrawn = FCtrl->render(i, QSize(width, height));
+        }
         if (FDrawn.isNull()) {
             FResult.status = TRasterResult::PageFailed;
             FResult.message = u"page %1 of %2 could not be drawn"_s.arg(i + 1).arg(FPdf);
