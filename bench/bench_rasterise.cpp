@@ -39,7 +39,10 @@ int main(int argc, char **argv) {
     if (args.size() != 3)
         return 2;
     QPdfDocument document;
-    TRasteriser rasteriser(&document);
+    // GLINTPAGE_RASTER_HELPER=none measures one process alone.
+    const QString helper =
+        qEnvironmentVariable("GLINTPAGE_RASTER_HELPER", QStringLiteral(GLINTPAGE_RASTER_HELPER));
+    TRasteriser rasteriser(&document, nullptr, helper == u"none"_s ? QString() : helper);
     TRasterResult result;
     QObject::connect(&rasteriser, &TRasteriser::finished, &app, [&result](const TRasterResult &r) {
         result = r;

@@ -2,11 +2,13 @@
 
 #include "capture/imagewriters.h"
 #include "capture/outputnaming.h"
-#include "capture/pdfrenderscope.h"
+#include "capture/rasterhelper.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,27 +36,26 @@ QString loadError(QPdfDocument::Error error) {
     return u"The document could not be opened."_s;
 }
 
-// QtPdf leaves what the page does not paint transparent; a page is paper, so
-// it goes onto white before any encoder without an alpha channel sees it.
-QImage onWhite(const QImage &rendered) {
-    if (rendered.isNull())
-        return rendered;
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(0, 0, rendered);
-    painter.end();
-    return page;
-}
-
 } // namespace
 
-TRasteriser::TRasteriser(QPdfDocument *document, QObject *parent) : QObject(parent), FCtrl(document) {
+QString DefaultRasterHelper() {
+    return QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(RasterHelperName);
+}
+
+TRasteriser::TRasteriser(QPdfDocument *document, QObject *parent, const QString &helper)
+    : QObject(parent), FCtrl(document), FHelperPath(helper) {
     connect(&FWriter, &QFutureWatcher<QString>::finished, this, &TRasteriser::pageWritten);
 }
 
 TRasteriser::~TRasteriser() {
     FWriter.waitForFinished();
+    if (FHelper) {
+        // It holds no page of ours that matters any more; a page it was
+        // writing is left as a hidden part file, which the next run clears.
+        FHelper->disconnect(this);
+        FHelper->kill();
+        FHelper->waitForFinished(1000);
+    }
 }
 
 void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std::function<QString()> format,
@@ -64,6 +65,8 @@ void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std:
     FCancelled = false;
     FDrawn = {};
     FNextPage = 0;
+    FHelperDropped = false;
+    FHelperCancelSent = false;
     FPdf = pdfdosya;
     FFormat = std::move(format);
     FPrintPage = std::move(printPage);
@@ -77,12 +80,18 @@ void TRasteriser::start(const QString &pdfdosya, const QString &outputroot, std:
         FResult.message =
             error == QPdfDocument::Error::None ? u"The document has no pages."_s : loadError(error);
     }
+    // A one-page document is done before a second process could help.
+    if (FPages > 1)
+        startHelper();
     scheduleStep();
 }
 
 void TRasteriser::cancel() {
-    if (FBusy)
-        FCancelled = true;
+    if (!FBusy)
+        return;
+    FCancelled = true;
+    // The second process hears of it at once.
+    scheduleStep();
 }
 
 void TRasteriser::scheduleStep() {
@@ -98,6 +107,38 @@ void TRasteriser::scheduleStep() {
         Qt::QueuedConnection);
 }
 
+bool TRasteriser::preparePage(TPageJob &job) {
+    job.index = FNextPage++;
+    const QSizeF points = FCtrl->pagePointSize(job.index);
+    job.size = QSize(int(points.width()), int(points.height()));
+    if (job.size.isEmpty() || qint64(job.size.width()) * job.size.height() > kMaxPixels) {
+        fail(u"page %1 of %2 cannot be drawn at %3 x %4 points"_s.arg(job.index + 1)
+                 .arg(FPdf)
+                 .arg(points.width())
+                 .arg(points.height()));
+        return false;
+    }
+    job.format = FFormat();
+    const QString extension = ImageExtension(job.format);
+    if (extension.isEmpty())
+        return false; // not an image format (any more): the page is skipped
+    if (FPrintPage) {
+        if (const QString error = FPrintPage(job.index + 1, FPages); !error.isEmpty()) {
+            fail(error);
+            return false;
+        }
+    }
+    job.path = FitFileName(FPrefix, FStem, u"-%1"_s.arg(job.index + 1, 6, 10, QChar(u'0')) + extension);
+    return true;
+}
+
+void TRasteriser::fail(const QString &message) {
+    if (FResult.status != TRasterResult::Ok)
+        return;
+    FResult.status = TRasterResult::PageFailed;
+    FResult.message = message;
+}
+
 void TRasteriser::step() {
     if (!FBusy)
         return;
@@ -105,52 +146,95 @@ void TRasteriser::step() {
     if (!FWriting && !FDrawn.isNull() && !stopping) {
         FWriting = true;
         FWriter.setFuture(QtConcurrent::run([image = FDrawn, format = FDrawnFormat, path = FDrawnPath] {
-            return WritePageImage(onWhite(image), format, path);
+            return WritePageImage(image, format, path);
         }));
         FDrawn = {};
     }
     if (stopping || (FNextPage >= FPages && FDrawn.isNull())) {
-        if (!FWriting)
+        if (stopping && !FHelperPages.isEmpty() && !FHelperCancelSent && FHelperOpen) {
+            FHelperCancelSent = true;
+            FHelper->write(RasterLine({"cancel"}));
+        }
+        if (!FWriting && FHelperPages.isEmpty())
             finish();
         return;
     }
-    if (!FDrawn.isNull())
-        return; // drawn ahead; waits for the writer
-    const int i = FNextPage++;
-    const QSizeF points = FCtrl->pagePointSize(i);
-    const int width = int(points.width());
-    const int height = int(points.height());
-    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels) {
-        FResult.status = TRasterResult::PageFailed;
-        FResult.message = u"page %1 of %2 cannot be drawn at %3 x %4 points"_s.arg(i + 1)
-                              .arg(FPdf)
-                              .arg(points.width())
-                              .arg(points.height());
+    // The second process is kept a page ahead, so it never waits for this
+    // thread to finish drawing before it learns of its next page.
+    if (FHelperOpen && FHelperPages.size() < kHelperDepth && FNextPage < FPages) {
+        TPageJob job;
+        if (preparePage(job)) {
+            FHelperPages.append(job.index);
+            FHelper->write(
+                RasterLine({"page", QByteArray::number(job.index), job.format.toUtf8(), job.path.toUtf8(),
+                            QByteArray::number(job.size.width()), QByteArray::number(job.size.height())}));
+        }
         scheduleStep();
         return;
     }
-    const QString format = FFormat();
-    const QString extension = ImageExtension(format);
-    if (!extension.isEmpty() && FPrintPage) {
-        if (const QString error = FPrintPage(i + 1, FPages); !error.isEmpty()) {
-            FResult.status = TRasterResult::PageFailed;
-            FResult.message = error;
-            scheduleStep();
-            return;
-        }
+    if (!FDrawn.isNull() || FNextPage >= FPages)
+        return; // drawn ahead, or the last pages are with the second process
+    TPageJob job;
+    if (preparePage(job)) {
+        FDrawn = RenderPdfPage(*FCtrl, job.index, job.size);
+        if (FDrawn.isNull())
+            fail(u"page %1 of %2 could not be drawn"_s.arg(job.index + 1).arg(FPdf));
+        FDrawnFormat = job.format;
+        FDrawnPath = job.path;
     }
-    if (!extension.isEmpty()) {
-        {
-            const TPdfRenderScope keepPagesMemory;
-            FDrawn = FCtrl->render(i, QSize(width, height));
-        }
-        if (FDrawn.isNull()) {
-            FResult.status = TRasterResult::PageFailed;
-            FResult.message = u"page %1 of %2 could not be drawn"_s.arg(i + 1).arg(FPdf);
-        }
-        FDrawnFormat = format;
-        FDrawnPath = FitFileName(FPrefix, FStem, u"-%1"_s.arg(i + 1, 6, 10, QChar(u'0')) + extension);
+    scheduleStep();
+}
+
+void TRasteriser::startHelper() {
+    if (FHelperPath.isEmpty() || !QFileInfo(FHelperPath).isExecutable())
+        return;
+    if (!FHelper) {
+        FHelper = new QProcess(this);
+        FHelper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(FHelper, &QProcess::readyReadStandardOutput, this, &TRasteriser::helperAnswered);
+        connect(FHelper, &QProcess::finished, this, &TRasteriser::helperEnded);
+        connect(FHelper, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                helperEnded();
+        });
     }
+    if (FHelper->state() == QProcess::NotRunning)
+        FHelper->start(FHelperPath, {});
+    FHelper->write(RasterLine({"open", FPdf.toUtf8()}));
+}
+
+void TRasteriser::helperAnswered() {
+    while (FHelper->canReadLine()) {
+        const QList<QByteArray> f = RasterFields(FHelper->readLine());
+        const QByteArray &what = f.value(0);
+        if (what == "opened") {
+            FHelperOpen = FBusy;
+            continue;
+        }
+        const int index = f.value(1).toInt();
+        if (!FHelperPages.removeOne(index))
+            continue;
+        if (what == "done")
+            ++FResult.pagesWritten;
+        else if (what == "fail")
+            fail(QString::fromUtf8(f.value(2)));
+        else if (what == "cancelled")
+            FHelperDropped = true;
+    }
+    scheduleStep();
+}
+
+void TRasteriser::helperEnded() {
+    FHelperOpen = false;
+    // Whatever it had written stays; the pages it held are not counted, and
+    // the document ends as a failed one.
+    if (FBusy) {
+        fail(!FHelperPages.isEmpty() ? u"page %1 of %2: the second rendering process ended unexpectedly"_s
+                                           .arg(FHelperPages.first() + 1)
+                                           .arg(FPdf)
+                                     : u"%1: the second rendering process ended unexpectedly"_s.arg(FPdf));
+    }
+    FHelperPages.clear();
     scheduleStep();
 }
 
@@ -168,10 +252,13 @@ void TRasteriser::pageWritten() {
 
 void TRasteriser::finish() {
     FBusy = false;
-    const bool dropped = !FDrawn.isNull();
+    const bool dropped = !FDrawn.isNull() || FHelperDropped;
     FDrawn = {};
     if (FResult.status == TRasterResult::Ok && FCancelled && (FNextPage < FPages || dropped))
         FResult.status = TRasterResult::Cancelled;
     FCtrl->close();
+    if (FHelperOpen)
+        FHelper->write(RasterLine({"close"}));
+    FHelperOpen = false;
     Q_EMIT finished(FResult);
 }

@@ -9,6 +9,10 @@
 #include <functional>
 
 class QPdfDocument;
+class QProcess;
+
+// Where the rasteriser's second process lives: beside the running program.
+QString DefaultRasterHelper();
 
 struct TRasterResult {
     enum TStatus { Ok, OpenFailed, PageFailed, Cancelled };
@@ -21,14 +25,20 @@ Q_DECLARE_METATYPE(TRasterResult)
 // Writes every page of a PDF as one image file, outputroot + "-" + the page
 // number in at least six digits + the format's extension, one pixel per PDF
 // point. It is driven by the event loop, one page per turn: a page is drawn
-// here while the one before it is encoded and written on a worker, so at most
-// two pages are in memory and the window stays responsive without any
-// nested loop. The format is asked for afresh at every page.
+// here while the one before it is encoded and written on a worker, and a
+// second process draws and writes every other page, so the pages of one
+// document use both cores; at most three pages are in memory and the window
+// stays responsive without any nested loop. The format is asked for afresh
+// at every page. If the second process dies, the page it held fails the
+// document; the pages already written stay.
 class TRasteriser : public QObject {
     Q_OBJECT
 public:
     // document: where the pages are drawn from (FCtrl); it is closed when done.
-    explicit TRasteriser(QPdfDocument *document, QObject *parent = nullptr);
+    // helper: the second process's executable; without one (or when it cannot
+    // start) every page is drawn here.
+    explicit TRasteriser(QPdfDocument *document, QObject *parent = nullptr,
+                         const QString &helper = DefaultRasterHelper());
     // Waits for the page being written.
     ~TRasteriser() override;
 
@@ -49,6 +59,19 @@ Q_SIGNALS:
     void finished(const TRasterResult &result);
 
 private:
+    struct TPageJob {
+        int index = 0;
+        QSize size;
+        QString format;
+        QString path;
+    };
+
+    // Takes the next page: false when it fails the document or is skipped.
+    bool preparePage(TPageJob &job);
+    void fail(const QString &message);
+    void startHelper();
+    void helperAnswered();
+    void helperEnded();
     void step();
     void scheduleStep();
     void pageWritten();
@@ -71,4 +94,13 @@ private:
     bool FWriting = false;
     bool FStepQueued = false;
     bool FCancelled = false;
+    QString FHelperPath;
+    QProcess *FHelper = nullptr;
+    static constexpr qsizetype kHelperDepth = 2;
+    // The document is open in the second process; the pages it holds; it
+    // was told to drop them, and dropped some.
+    bool FHelperOpen = false;
+    QList<int> FHelperPages;
+    bool FHelperCancelSent = false;
+    bool FHelperDropped = false;
 };

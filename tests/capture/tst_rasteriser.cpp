@@ -62,11 +62,17 @@ QByteArray fractionalPagePdf(const QByteArray &width, const QByteArray &height) 
     return pdf;
 }
 
+// The second process the rasteriser works with: none, unless the test runs
+// in its two-process form.
+QString helper() {
+    return qEnvironmentVariable("GLINTPAGE_TEST_RASTER_HELPER");
+}
+
 // Runs the rasteriser over the PDF to the end, as the batch run does.
 TRasterResult rasterise(const QString &pdf, const QString &outputroot, const QString &format,
                         const std::function<void(TRasteriser &)> &afterStart = {}) {
     QPdfDocument document;
-    TRasteriser rasteriser(&document);
+    TRasteriser rasteriser(&document, nullptr, helper());
     QSignalSpy done(&rasteriser, &TRasteriser::finished);
     rasteriser.start(pdf, outputroot, [format] { return format; });
     if (afterStart)
@@ -94,6 +100,7 @@ private Q_SLOTS:
     void unwritableDestinationStops();
     void fileSizeLimitGivesTheSystemsReason();
     void cancelStopsWithinOnePage();
+    void deadSecondProcessFailsTheDocument();
     void missingWriters_data();
     void missingWriters();
 };
@@ -208,7 +215,7 @@ void TestRasteriser::unwritableDestinationStops() {
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     QVERIFY(makePdf(pdf, {QSizeF(100, 100), QSizeF(100, 100)}));
     QPdfDocument document;
-    TRasteriser rasteriser(&document);
+    TRasteriser rasteriser(&document, nullptr, helper());
     QSignalSpy done(&rasteriser, &TRasteriser::finished);
     rasteriser.start(pdf, dir.filePath(u"gone/x"_s), [] { return u"JPEG"_s; });
     QVERIFY(done.wait());
@@ -250,9 +257,37 @@ void TestRasteriser::cancelStopsWithinOnePage() {
         QTimer::singleShot(0, &r, [&r] { r.cancel(); });
     });
     QCOMPARE(result.status, TRasterResult::Cancelled);
-    QVERIFY2(result.pagesWritten <= 2, qPrintable(QString::number(result.pagesWritten)));
+    // The page being written, the one drawn ahead, and the second process's.
+    QVERIFY2(result.pagesWritten <= (helper().isEmpty() ? 2 : 3),
+             qPrintable(QString::number(result.pagesWritten)));
     QStringList files = filesIn(dir.path());
     files.removeOne(u"temp.pdf"_s);
+    QCOMPARE(files.size(), result.pagesWritten);
+    for (const QString &name : files)
+        QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
+}
+
+void TestRasteriser::deadSecondProcessFailsTheDocument() {
+    if (helper().isEmpty())
+        QSKIP("runs in the two-process form of this test");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    // Large pages, so that the document is far from done when the process dies.
+    QVERIFY(makePdf(pdf, QList<QSizeF>(60, QSizeF(3000, 3000))));
+    const QString root = dir.filePath(u"p"_s);
+    const TRasterResult result = rasterise(pdf, root, u"PNG"_s, [&](TRasteriser &) {
+        // Once a few pages are on disk, the second process is killed.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + u"-000004.png"_s), 30000);
+        QProcess::execute(u"pkill"_s,
+                          {u"-KILL"_s, u"-P"_s, QString::number(QCoreApplication::applicationPid()), u"-f"_s,
+                           u"glintpage-raster"_s});
+    });
+    QCOMPARE(result.status, TRasterResult::PageFailed);
+    QVERIFY2(result.message.contains(u"second rendering process ended unexpectedly"_s),
+             qPrintable(result.message));
+    // What was written is kept and every page counted is there; the rest stopped.
+    QStringList files = filesIn(dir.path()).filter(u".png"_s);
+    QVERIFY(result.pagesWritten >= 3 && result.pagesWritten < 60);
     QCOMPARE(files.size(), result.pagesWritten);
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));

@@ -1,0 +1,130 @@
+#include "capture/rasterhelper.h"
+
+#include "capture/imagewriters.h"
+#include "capture/pdfrenderscope.h"
+
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <deque>
+
+#include <poll.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+QByteArray RasterLine(const QList<QByteArray> &fields) {
+    QByteArray line;
+    for (const QByteArray &field : fields) {
+        if (!line.isEmpty())
+            line += ' ';
+        // An empty field still takes its place.
+        line += field.isEmpty() ? QByteArray("%") : field.toPercentEncoding();
+    }
+    return line + '\n';
+}
+
+QList<QByteArray> RasterFields(QByteArray line) {
+    QList<QByteArray> fields;
+    for (const QByteArray &field : line.trimmed().split(' '))
+        fields.append(field == "%" ? QByteArray() : QByteArray::fromPercentEncoding(field));
+    return fields;
+}
+
+QImage RenderPdfPage(QPdfDocument &document, int index, const QSize &size) {
+    QImage rendered;
+    {
+        const TPdfRenderScope keepPagesMemory;
+        rendered = document.render(index, size);
+    }
+    if (rendered.isNull())
+        return rendered;
+    QImage page(rendered.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return page;
+}
+
+namespace {
+
+// The helper's input: whole lines, read from the descriptor as they come.
+class TLineReader {
+public:
+    explicit TLineReader(int fd) : FFd(fd) {}
+    // Reads what is there (waiting for it when wait is true); false at the end.
+    bool fill(bool wait) {
+        pollfd p{FFd, POLLIN, 0};
+        if (!wait && poll(&p, 1, 0) <= 0)
+            return true;
+        char chunk[8192];
+        const ssize_t n = read(FFd, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        FBuffer.append(chunk, qsizetype(n));
+        return true;
+    }
+    bool takeLine(QByteArray &line) {
+        const qsizetype end = FBuffer.indexOf('\n');
+        if (end < 0)
+            return false;
+        line = FBuffer.left(end + 1);
+        FBuffer.remove(0, end + 1);
+        return true;
+    }
+
+private:
+    int FFd;
+    QByteArray FBuffer;
+};
+
+} // namespace
+
+int RunRasterHelper(int in, FILE *out) {
+    QPdfDocument document;
+    const auto reply = [out](const QList<QByteArray> &fields) {
+        std::fputs(RasterLine(fields).constData(), out);
+        std::fflush(out);
+    };
+    TLineReader reader(in);
+    std::deque<QList<QByteArray>> pages;
+    bool open = true;
+    while (open || !pages.empty()) {
+        // Every message already sent is read before the next page is begun,
+        // so a "cancel" overtakes the pages queued before it.
+        open = open && reader.fill(pages.empty());
+        QByteArray line;
+        while (reader.takeLine(line)) {
+            const QList<QByteArray> f = RasterFields(line);
+            if (f.value(0) == "page" && f.size() == 6) {
+                pages.push_back(f);
+            } else if (f.value(0) == "cancel") {
+                for (const QList<QByteArray> &page : pages)
+                    reply({"cancelled", page[1]});
+                pages.clear();
+            } else if (f.value(0) == "open" && f.size() == 2) {
+                if (document.load(QString::fromUtf8(f[1])) == QPdfDocument::Error::None)
+                    reply({"opened", QByteArray::number(document.pageCount())});
+                else
+                    reply({"fail", "-1", "the document could not be opened"});
+            } else if (f.value(0) == "close") {
+                document.close();
+            }
+        }
+        if (pages.empty())
+            continue;
+        const QList<QByteArray> f = pages.front();
+        pages.pop_front();
+        const int index = f[1].toInt();
+        const QImage page = RenderPdfPage(document, index, QSize(f[4].toInt(), f[5].toInt()));
+        const QString error = page.isNull()
+                                  ? u"page %1 could not be drawn"_s.arg(index + 1)
+                                  : WritePageImage(page, QString::fromUtf8(f[2]), QString::fromUtf8(f[3]));
+        if (error.isEmpty())
+            reply({"done", f[1]});
+        else
+            reply({"fail", f[1], error.toUtf8()});
+    }
+    return 0;
+}
