@@ -38,25 +38,31 @@ int main(int argc, char **argv) {
     }
     if (args.size() != 3)
         return 2;
-    QPdfDocument document;
-    // GLINTPAGE_RASTER_HELPER=none measures one process alone.
-    const QString helper =
-        qEnvironmentVariable("GLINTPAGE_RASTER_HELPER", QStringLiteral(GLINTPAGE_RASTER_HELPER));
-    TRasteriser rasteriser(&document, nullptr, helper == u"none"_s ? QString() : helper);
     TRasterResult result;
-    QObject::connect(&rasteriser, &TRasteriser::finished, &app, [&result](const TRasterResult &r) {
-        result = r;
-        QCoreApplication::quit();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    rasteriser.start(args[0], args[2] + u"/page"_s, [&] { return args[1]; });
-    QGuiApplication::exec();
-    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("glintpage %s: %d pages in %.2f s, %.1f pages/s, peak memory %.0f MiB\n", qPrintable(args[1]),
-                result.pagesWritten, seconds, result.pagesWritten / seconds,
-                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    double seconds = 0;
+    {
+        QPdfDocument document;
+        // GLINTPAGE_RASTER_HELPER=none measures one process alone.
+        const QString helper =
+            qEnvironmentVariable("GLINTPAGE_RASTER_HELPER", QStringLiteral(GLINTPAGE_RASTER_HELPER));
+        TRasteriser rasteriser(&document, nullptr, helper == u"none"_s ? QString() : helper);
+        QObject::connect(&rasteriser, &TRasteriser::finished, &app, [&result](const TRasterResult &r) {
+            result = r;
+            QCoreApplication::quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        rasteriser.start(args[0], args[2] + u"/page"_s, [&] { return args[1]; });
+        QGuiApplication::exec();
+        seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    } // the second process ends with the rasteriser, so its peak can be read
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf(
+        "glintpage %s: %d pages in %.2f s, %.1f pages/s, peak memory %.0f MiB + second process %.0f MiB\n",
+        qPrintable(args[1]), result.pagesWritten, seconds, result.pagesWritten / seconds,
+        static_cast<double>(self.ru_maxrss) / 1024.0, static_cast<double>(children.ru_maxrss) / 1024.0);
     return result.status == TRasterResult::Ok ? 0 : 1;
 }

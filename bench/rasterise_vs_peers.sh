@@ -1,26 +1,80 @@
 #!/bin/sh
-# Rasterises one 200-page PDF at 72 dpi with Glintpage and with the fastest
-# peers on the same machine, PNG against mutool and JPEG (quality 90) against
-# pdftoppm, and prints the figures side by side; then the memory at 20 pages.
+# Rasterises two PDFs at 72 dpi with Glintpage and with the fastest peer for
+# each format, and prints every row side by side: a synthetic 200-page text
+# PDF, and a realistic one (text, tables, photos) printed by the program from
+# a generated page. Each pair runs alternately RUNS times (7 by default);
+# medians and the ratio ours / peer are printed (below 1: we are faster).
+# Then the peak memory at 20 and at 200 pages.
+#   PNG  against mutool draw -r 72
+#   JPEG against pdftoppm -r 72 -jpeg -jpegopt quality=90
+#   TIFF against pdftoppm -r 72 -tiff
+#   BMP  against pdftoppm -r 72 (PPM, its plainest output)
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh mupdf-tools poppler-utils
+RUNS="${RUNS:-7}"
+scripts/install-deps.sh mupdf-tools poppler-utils python3
 scripts/build.sh >/dev/null
-bench="${GLINTPAGE_BUILD_DIR:-build}/bench/bench_rasterise"
+build="${GLINTPAGE_BUILD_DIR:-build}"
+bench="$build/bench/bench_rasterise"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-"$bench" make 200 "$work/200.pdf"
+export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+
+"$bench" make 200 "$work/synthetic.pdf"
 "$bench" make 20 "$work/20.pdf"
-seconds() { start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); echo "$end - $start" | bc; }
-for format in PNG JPEG; do
-    mkdir -p "$work/g$format"
-    "$bench" "$work/200.pdf" "$format" "$work/g$format"
+python3 bench/make_realistic_page.py "$work/realistic.html"
+# Printed by the program itself, in a loopback-only namespace when root.
+run() {
+    if [ "$(id -u)" -eq 0 ]; then
+        unshare --net sh -c 'ip link set lo up && "$@"' sh "$@"
+    else
+        "$@"
+    fi
+}
+HOME="$work/home" run "$build/glintpage" -input "$work/realistic.html" -output "$work/realistic.pdf" >/dev/null 2>&1
+[ -s "$work/realistic.pdf" ] || { echo "the realistic PDF could not be printed" >&2; exit 1; }
+
+seconds() {
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+median() { sort -n | sed -n "$(((RUNS + 1) / 2))p"; }
+
+peer() { # FORMAT PDF
+    case "$1" in
+    PNG) echo "mutool draw -q -r 72 -o $work/out/p%d.png $2" ;;
+    JPEG) echo "pdftoppm -r 72 -jpeg -jpegopt quality=90 $2 $work/out/p" ;;
+    TIFF) echo "pdftoppm -r 72 -tiff $2 $work/out/p" ;;
+    BMP) echo "pdftoppm -r 72 $2 $work/out/p" ;;
+    esac
+}
+
+printf '%-10s %-5s %6s %9s %9s %7s  %s\n' pdf format pages ours_s peer_s ratio peer
+for pdf in synthetic realistic; do
+    pages=$(pdfinfo "$work/$pdf.pdf" | sed -n 's/^Pages: *//p')
+    for format in PNG JPEG TIFF BMP; do
+        : >"$work/ours" && : >"$work/theirs"
+        i=0
+        while [ "$i" -lt "$RUNS" ]; do
+            # shellcheck disable=SC2046
+            seconds "$bench" "$work/$pdf.pdf" "$format" "$work/out" >>"$work/ours"
+            # shellcheck disable=SC2046
+            seconds $(peer "$format" "$work/$pdf.pdf") >>"$work/theirs"
+            i=$((i + 1))
+        done
+        ours=$(median <"$work/ours")
+        theirs=$(median <"$work/theirs")
+        printf '%-10s %-5s %6s %9.3f %9.3f %7.2f  %s\n' "$pdf" "$format" "$pages" "$ours" "$theirs" \
+            "$(echo "scale=4; $ours / $theirs" | bc)" "$(peer "$format" "$pdf.pdf" | cut -d' ' -f1-4)"
+    done
 done
-mkdir -p "$work/mutool" "$work/pdftoppm"
-m=$(seconds mutool draw -r 72 -o "$work/mutool/page%d.png" "$work/200.pdf")
-p=$(seconds pdftoppm -r 72 -jpeg -jpegopt quality=90 "$work/200.pdf" "$work/pdftoppm/page")
-echo "mutool draw -r 72 PNG: 200 pages in $m s, $(echo "scale=1; 200 / $m" | bc) pages/s"
-echo "pdftoppm -r 72 -jpeg quality 90: 200 pages in $p s, $(echo "scale=1; 200 / $p" | bc) pages/s"
-mkdir -p "$work/g20"
-"$bench" "$work/20.pdf" PNG "$work/g20"
+for n in 20 200; do
+    pdf="$work/20.pdf"
+    [ "$n" = 200 ] && pdf="$work/synthetic.pdf"
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    printf 'memory at %3s pages: ' "$n"
+    "$bench" "$pdf" PNG "$work/out" | sed 's/.*peak memory/peak memory/'
+done

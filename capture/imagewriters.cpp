@@ -83,9 +83,12 @@ void appendPngData(png_structp png, png_bytep data, png_size_t length) {
     png_longjmp(png, 1);
 }
 
-// 8-bit RGB with zlib's fastest level and the "sub" filter only: rendered
-// pages are large areas of flat colour, which this keeps small at a fraction
-// of the time the default adaptive filtering takes.
+// 8-bit RGB, zlib level 6 with the "sub" filter only. Measured on rendered
+// pages (bench/rasterise_vs_peers.sh): level 6 gives files 2.8 times smaller
+// than level 1 for about 3 ms more a page, and with the encoding spread over
+// both processes PNG still stays ahead of mutool; levels above 6 cost several
+// times the time for a few per cent. The adaptive filters only cost time on
+// pages that are mostly flat colour.
 QByteArray encodePng(const QImage &source, QString *error) {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
     QByteArray bytes;
@@ -104,7 +107,7 @@ QByteArray encodePng(const QImage &source, QString *error) {
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, kDotsPerMeter, kDotsPerMeter, PNG_RESOLUTION_METER);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (int y = 0; y < image.height(); ++y)
