@@ -2,15 +2,16 @@
 
 #include "app/partfile.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
+#include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include <vector>
@@ -23,23 +24,57 @@ namespace {
 // prints at the size of the page it was drawn from.
 constexpr int kDotsPerMeter = 2835;
 
-QByteArray encodeWithQt(const QImage &source, const char *qtFormat, int quality, QString *error) {
-    QImage image = source;
-    image.setDotsPerMeterX(kDotsPerMeter);
-    image.setDotsPerMeterY(kDotsPerMeter);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtFormat);
-    if (quality >= 0)
-        writer.setQuality(quality);
-    // Baseline JPEG.
-    writer.setProgressiveScanWrite(false);
-    writer.setOptimizedWrite(false);
-    if (!writer.write(image)) {
-        *error = writer.errorString();
+// libjpeg's error manager, with where to go back to on an error.
+struct TJpegErrors {
+    jpeg_error_mgr manager; // first, so that libjpeg's pointer to it is one to the whole
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegError(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    *static_cast<QString *>(info->client_data) = QString::fromUtf8(message);
+    std::longjmp(reinterpret_cast<TJpegErrors *>(info->err)->jump, 1);
+}
+
+// Baseline JPEG at quality 90 with 72 dots per inch, written by libjpeg
+// straight from the page's 32-bit rows (no copy to 24 bits first).
+QByteArray encodeJpeg(const QImage &source, QString *error) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    TJpegErrors errors{};
+    jpeg_compress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegError;
+    info.client_data = error;
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
         return {};
     }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    // Qt keeps RGB32 as 0xffRRGGBB words, which is B, G, R, X in memory on
+    // this little-endian machine.
+    info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.density_unit = 1;
+    info.X_density = 72;
+    info.Y_density = 72;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto *row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
     return bytes;
 }
 
@@ -273,33 +308,11 @@ QString ImageExtension(const QString &format) {
     return {};
 }
 
-QString MissingImageWriter(const QString &format, const QList<QByteArray> &supported) {
-    const QByteArray qtFormat = format == u"JPEG"_s ? "jpeg" : format == u"PNG"_s ? "png" : QByteArray();
-    if (qtFormat.isEmpty() || supported.contains(qtFormat))
-        return {};
-    return u"The %1 image writer is missing; install the Debian package qt6-image-formats-plugins."_s.arg(
-        format);
-}
-
-QString MissingImageWriter(const QString &format) {
-    static const QList<QByteArray> supported = QImageWriter::supportedImageFormats();
-    return MissingImageWriter(format, supported);
-}
-
-QStringList MissingImageWriters() {
-    QStringList missing;
-    for (const QString &format : {u"JPEG"_s, u"PNG"_s, u"TIFF"_s, u"GIF"_s, u"BMP"_s}) {
-        if (const QString text = MissingImageWriter(format); !text.isEmpty())
-            missing.append(text);
-    }
-    return missing;
-}
-
 QString WritePageImage(const QImage &image, const QString &format, const QString &path) {
     QString error;
     QByteArray bytes;
     if (format == u"JPEG"_s)
-        bytes = encodeWithQt(image.convertToFormat(QImage::Format_RGB888), "jpeg", 90, &error);
+        bytes = encodeJpeg(image, &error);
     else if (format == u"PNG"_s)
         bytes = encodePng(image, &error);
     else if (format == u"TIFF"_s)

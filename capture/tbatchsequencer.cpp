@@ -2,7 +2,6 @@
 
 #include "app/apperror.h"
 #include "capture/cupsprinting.h"
-#include "capture/imagewriters.h"
 #include "capture/pagescripts.h"
 #include "capture/rasteriser.h"
 #include "capture/screenshot.h"
@@ -114,8 +113,6 @@ void TBatchSequencer::IslemiBaslat() {
         return;
     }
     const TCaptureSettings settings = FHost->captureSettings();
-    if (const QString missing = MissingImageWriter(settings.format); !missing.isEmpty())
-        throw TAppError(missing);
     if (settings.destination.isEmpty())
         throw TAppError(u"Unable to create directory"_s);
     // A folder that cannot be made is not reported here: the first save fails instead.

@@ -4,7 +4,6 @@
 #include "app/identity.h"
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
-#include "capture/imagewriters.h"
 #include "capture/tbrowserengine.h"
 #include "dialogs/interfacelanguage.h"
 #include "dialogs/languageid.h"
@@ -97,8 +96,6 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
         ApplyDarkStyle();
     FSettings->apply(folders.desktop);
     LoadInterfaceLanguage(folders.exeFolder, UserDefaultUILanguage());
-    if (const QStringList missing = MissingImageWriters(); !missing.isEmpty())
-        FReporter->error(u"ERROR"_s, missing.join(u' '));
 
     FListCommands = new TListCommands(
         ListBox1, engine, [](const QString &text) { return TranslateText(text); }, this);

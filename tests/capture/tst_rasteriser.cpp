@@ -101,8 +101,6 @@ private Q_SLOTS:
     void fileSizeLimitGivesTheSystemsReason();
     void cancelStopsWithinOnePage();
     void deadSecondProcessFailsTheDocument();
-    void missingWriters_data();
-    void missingWriters();
 };
 
 void TestRasteriser::everyPageInEveryFormat_data() {
@@ -121,7 +119,6 @@ void TestRasteriser::everyPageInEveryFormat() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     QVERIFY(makePdf(pdf, {QSizeF(612, 792), QSizeF(612, 792), QSizeF(792, 612)}));
-    QVERIFY(MissingImageWriter(format).isEmpty());
     const TRasterResult result = rasterise(pdf, dir.filePath(u"News"_s), format);
     QCOMPARE(result.status, TRasterResult::Ok);
     QCOMPARE(result.pagesWritten, 3);
@@ -169,6 +166,11 @@ void TestRasteriser::everyPageInEveryFormat() {
             QVERIFY(second.waitForFinished(30000));
             QCOMPARE(second.readAllStandardOutput(),
                      magick + (page == 3 ? QByteArray(" 792 612") : QByteArray(" 612 792")));
+            if (format == u"JPEG"_s) {
+                second.start(identify, {u"-format"_s, u"%Q %[interlace]"_s, path});
+                QVERIFY(second.waitForFinished(30000));
+                QCOMPARE(second.readAllStandardOutput(), QByteArray("90 None"));
+            }
             if (format == u"TIFF"_s) {
                 second.start(identify, {u"-format"_s, u"%C"_s, path});
                 QVERIFY(second.waitForFinished(30000));
@@ -291,28 +293,6 @@ void TestRasteriser::deadSecondProcessFailsTheDocument() {
     QCOMPARE(files.size(), result.pagesWritten);
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
-}
-
-void TestRasteriser::missingWriters_data() {
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<bool>("missing");
-    QTest::newRow("JPEG without Qt's jpeg") << u"JPEG"_s << true;
-    QTest::newRow("TIFF is ours") << u"TIFF"_s << false;
-    QTest::newRow("PNG is there") << u"PNG"_s << false;
-    // Our own writers never go missing.
-    QTest::newRow("GIF") << u"GIF"_s << false;
-    QTest::newRow("BMP") << u"BMP"_s << false;
-}
-
-void TestRasteriser::missingWriters() {
-    QFETCH(QString, format);
-    QFETCH(bool, missing);
-    const QString text = MissingImageWriter(format, {QByteArray("png"), QByteArray("bmp")});
-    QCOMPARE(!text.isEmpty(), missing);
-    if (missing)
-        QVERIFY2(text.contains(format) && text.contains(u"qt6-image-formats-plugins"_s), qPrintable(text));
-    // This machine has every writer, and start-up says so by saying nothing.
-    QCOMPARE(MissingImageWriters(), QStringList());
 }
 
 QTEST_MAIN(TestRasteriser)
