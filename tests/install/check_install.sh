@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a staging folder and checks that a Linux desktop
-# finds everything there: the program, its licence beside it, a link on the
-# PATH, a valid desktop entry and the icon in the hicolor theme.
+# finds everything there: the program with its second rendering process and
+# its licence beside it, a link on the PATH, a valid desktop entry and the
+# icon in the hicolor theme.
 #   check_install.sh BUILD_DIR STAGING_DIR
 set -eu
 build="$1"
@@ -11,6 +12,7 @@ cmake --install "$build" --prefix "$stage/usr" >/dev/null
 fail() { echo "check_install: $*" >&2; exit 1; }
 program="$stage/usr/lib/glintpage/glintpage"
 [ -x "$program" ] || fail "no program at $program"
+[ -x "$stage/usr/lib/glintpage/glintpage-raster" ] || fail "no second rendering process beside the program"
 [ -s "$stage/usr/lib/glintpage/license.txt" ] || fail "no licence beside the program"
 [ -s "$stage/usr/share/doc/glintpage/license.txt" ] || fail "no licence in the documentation folder"
 [ "$(readlink -f "$stage/usr/bin/glintpage")" = "$(readlink -f "$program")" ] || fail "bin/glintpage does not lead to the program"
