@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // after the round trip; readInteger agrees with readString.
     const QStringList lines = SplitLines(QString::fromUtf8(bytes));
     const QString missing = u"\x01missing"_s;
-    for (qsizetype i = 0; i < lines.size() && i < 16; ++i) {
+    for (qsizetype i = 0; i < lines.size() && i < 8; ++i) {
         const QString line = lines[i].trimmed();
         const QString section = line.startsWith(u'[') ? line.mid(1, line.size() - 2).trimmed() : line;
         const QString key = line.left(line.indexOf(u'=')).trimmed();

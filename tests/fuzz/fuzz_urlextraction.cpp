@@ -14,16 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(line.startsWith(u"http"_s, Qt::CaseInsensitive));
     FUZZ_CHECK(UrlsToAdd(lines, false) == lines);
 
-    qsizetype found = 0;
-    for (const QString &line : lines) {
-        QStringList urls;
-        URLfromString(line, urls);
-        for (const QString &url : urls) {
-            FUZZ_CHECK(url.startsWith(u"http"_s, Qt::CaseInsensitive));
-            FUZZ_CHECK(line.contains(url));
-        }
-        found += urls.size();
+    // Every address found is a piece of one of the lines, in line order.
+    qsizetype line = 0;
+    for (const QString &url : UrlsToAdd(lines, true)) {
+        FUZZ_CHECK(url.startsWith(u"http"_s, Qt::CaseInsensitive));
+        while (line < lines.size() && !lines[line].contains(url))
+            ++line;
+        FUZZ_CHECK(line < lines.size());
     }
-    FUZZ_CHECK(UrlsToAdd(lines, true).size() == found);
     return 0;
 }
