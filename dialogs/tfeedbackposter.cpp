@@ -9,13 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 TFeedbackPoster::TFeedbackPoster(QObject *parent)
-    : QObject(parent), FNetwork(new QNetworkAccessManager(this)), FLimit(new QTimer(this)) {
-    FLimit->setSingleShot(true);
-    connect(FLimit, &QTimer::timeout, this, [this] {
-        if (FReply)
-            FReply->abort();
-    });
-}
+    : QObject(parent), FNetwork(new QNetworkAccessManager(this)) {}
 
 void TFeedbackPoster::post(const QByteArray &form) {
     if (FReply)
@@ -31,11 +25,11 @@ void TFeedbackPoster::attempt() {
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
     FReply = FNetwork->post(request, FForm);
     connect(FReply, &QNetworkReply::finished, this, &TFeedbackPoster::attemptEnded);
-    FLimit->start(kAttemptMs);
+    // Bound to the reply: it goes with it once the attempt has ended.
+    QTimer::singleShot(kAttemptMs, FReply, &QNetworkReply::abort);
 }
 
 void TFeedbackPoster::attemptEnded() {
-    FLimit->stop();
     QNetworkReply *reply = FReply;
     FReply = nullptr;
     reply->deleteLater();

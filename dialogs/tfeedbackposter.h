@@ -5,7 +5,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 // Posts a feedback form to the maker's endpoint without blocking the window:
 // over https, once more over https when the first attempt fails in transport
@@ -33,7 +32,6 @@ private:
 
     QNetworkAccessManager *FNetwork;
     QNetworkReply *FReply = nullptr;
-    QTimer *FLimit;
     QByteArray FForm;
     int FAttempt = 0;
 };

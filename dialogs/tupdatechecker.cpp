@@ -12,14 +12,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 TUpdateChecker::TUpdateChecker(const QString &storePath, QObject *parent)
-    : QObject(parent), FStorePath(storePath), FNetwork(new QNetworkAccessManager(this)),
-      FLimit(new QTimer(this)) {
-    FLimit->setSingleShot(true);
-    connect(FLimit, &QTimer::timeout, this, [this] {
-        if (FReply)
-            FReply->abort();
-    });
-}
+    : QObject(parent), FStorePath(storePath), FNetwork(new QNetworkAccessManager(this)) {}
 
 void TUpdateChecker::start() {
     FStored = ReadUpdateRecord(FStorePath);
@@ -32,11 +25,10 @@ void TUpdateChecker::start() {
     WriteUpdateRecord(FStorePath, FPlan.record);
     FReply = FNetwork->get(MakerRequest(u"/update/"_s + AppProductName.toLower() + u".json"_s, kTimeoutMs));
     connect(FReply, &QNetworkReply::finished, this, &TUpdateChecker::answered);
-    FLimit->start(kTimeoutMs);
+    QTimer::singleShot(kTimeoutMs, FReply, &QNetworkReply::abort);
 }
 
 void TUpdateChecker::answered() {
-    FLimit->stop();
     QNetworkReply *reply = FReply;
     FReply = nullptr;
     reply->deleteLater();

@@ -7,7 +7,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 // The update check: whether this start may check (the day's count in the
 // store), then an https GET of a small JSON document on the maker's site,
@@ -39,7 +38,6 @@ private:
     QString FStorePath;
     QNetworkAccessManager *FNetwork;
     QNetworkReply *FReply = nullptr;
-    QTimer *FLimit;
     TUpdateRecord FStored;
     TUpdateCheckPlan FPlan;
     QString FToday;

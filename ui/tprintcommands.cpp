@@ -24,6 +24,36 @@ namespace {
 // printed page needs, and a Letter page at it is still only 33 MB.
 constexpr int kMaxPrintDpi = 300;
 
+// Draws the PDF's pages into the printer, each fitted to the printable area,
+// the pages the printer's range names or all of them.
+void paintPdf(QPdfDocument &document, QPrinter *printer) {
+    const int count = document.pageCount();
+    int first = 1;
+    int last = count;
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        first = printer->fromPage();
+        last = qMin(count, printer->toPage());
+    }
+    QPainter painter(printer);
+    // The preview shows the pages smaller than drawn.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = painter.viewport();
+    const double scaleDown = qMin(1.0, double(kMaxPrintDpi) / printer->resolution());
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer->newPage();
+        QSizeF size = document.pagePointSize(page - 1);
+        if (size.isEmpty())
+            continue;
+        size.scale(QSizeF(area.size()), Qt::KeepAspectRatio);
+        const QRectF target(area.x() + (area.width() - size.width()) / 2, area.y(), size.width(),
+                            size.height());
+        const QImage image = document.render(page - 1, (size * scaleDown).toSize());
+        painter.fillRect(target, Qt::white);
+        painter.drawImage(target, image);
+    }
+}
+
 } // namespace
 
 TPrintCommands::TPrintCommands(TBrowserEngine *engine, TBatchSequencer *sequencer, TBatchHost *host,
@@ -42,12 +72,16 @@ TPrintCommands::TPrintCommands(TBrowserEngine *engine, TBatchSequencer *sequence
 
 TPrintCommands::~TPrintCommands() = default;
 
+bool TPrintCommands::canPrint() const {
+    return !FRunBusy && !FWaitingForPdf && !FPreviewOpen;
+}
+
 void TPrintCommands::updatePrint1() {
-    FControls.Print1->setEnabled(!FRunBusy && !FWaitingForPdf && !FPreviewOpen);
+    FControls.Print1->setEnabled(canPrint());
 }
 
 void TPrintCommands::Print1Click() {
-    if (FRunBusy || FSequencer->running() || FWaitingForPdf || FPreviewOpen)
+    if (!canPrint())
         return;
     FPdf = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/glintpage-print-XXXXXX.pdf"_s);
     if (!FPdf->open()) {
@@ -81,7 +115,7 @@ void TPrintCommands::pdfPrinted(bool resultOk, const QString &error) {
     auto *preview = new QPrintPreviewDialog(printer, FControls.window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &QPrintPreviewDialog::paintRequested, this,
-            [document](QPrinter *target) { PaintPdf(*document, target); });
+            [document](QPrinter *target) { paintPdf(*document, target); });
     connect(preview, &QObject::destroyed, this, [this, printer] {
         delete printer;
         FPdf.reset();
@@ -91,34 +125,6 @@ void TPrintCommands::pdfPrinted(bool resultOk, const QString &error) {
     FPreviewOpen = true;
     updatePrint1();
     preview->open();
-}
-
-void TPrintCommands::PaintPdf(QPdfDocument &document, QPrinter *printer) {
-    const int count = document.pageCount();
-    int first = 1;
-    int last = count;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-        first = printer->fromPage();
-        last = qMin(count, printer->toPage());
-    }
-    QPainter painter(printer);
-    // The preview shows the pages smaller than drawn.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect area = painter.viewport();
-    const double scaleDown = qMin(1.0, double(kMaxPrintDpi) / printer->resolution());
-    for (int page = first; page <= last; ++page) {
-        if (page > first)
-            printer->newPage();
-        QSizeF size = document.pagePointSize(page - 1);
-        if (size.isEmpty())
-            continue;
-        size.scale(QSizeF(area.size()), Qt::KeepAspectRatio);
-        const QRectF target(area.x() + (area.width() - size.width()) / 2, area.y(), size.width(),
-                            size.height());
-        const QImage image = document.render(page - 1, (size * scaleDown).toSize());
-        painter.fillRect(target, Qt::white);
-        painter.drawImage(target, image);
-    }
 }
 
 void TPrintCommands::PrintAll1Click() {

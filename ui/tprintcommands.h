@@ -7,8 +7,6 @@
 
 class QAction;
 class QComboBox;
-class QPdfDocument;
-class QPrinter;
 class QTemporaryFile;
 class QWidget;
 class TBatchHost;
@@ -36,12 +34,11 @@ public:
     void Print1Click();
     void PrintAll1Click();
 
-    // Draws the PDF's pages into the printer, each fitted to the printable
-    // area, the pages the printer's range names or all of them.
-    static void PaintPdf(QPdfDocument &document, QPrinter *printer);
-
 private:
     void pdfPrinted(bool resultOk, const QString &error);
+    // Not while a run goes (the engine prints one page at a time) nor while
+    // this command's own print or preview is under way.
+    bool canPrint() const;
     void updatePrint1();
 
     TBrowserEngine *FEngine;

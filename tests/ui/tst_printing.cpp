@@ -42,7 +42,9 @@ struct TQueue {
     explicit TQueue(const QString &base)
         : name(base + QString::number(QCoreApplication::applicationPid()) + u'_' + QString::number(++made)) {}
     static inline int made = 0;
-    bool create(bool accepting) const {
+    // Creates it and makes it the printer the program prints to (PRINTER).
+    bool makeDefault(bool accepting) const {
+        qputenv("PRINTER", name.toUtf8());
         return run(u"lpadmin"_s, {u"-p"_s, name, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s,
                                   u"/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"_s}) &&
                (accepting || run(u"cupsreject"_s, {name}));
@@ -66,6 +68,17 @@ QByteArray page(const QByteArray &title, int heightPx) {
     return "<html><head><meta charset=utf-8><title>" + title +
            "</title></head><body><div style='height:" + QByteArray::number(heightPx) + "px'>" + title +
            "</div></body></html>";
+}
+
+// Puts the entries in the window's list and chooses a Print All item,
+// answering its question with the given button; the texts of the boxes shown.
+QStringList printAll(TEngineWindow &w, const QStringList &entries, QAction *item,
+                     const QString &answer = QStringLiteral("Yes")) {
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems(entries);
+    TBoxAnswer box(answer);
+    item->trigger();
+    return box.texts;
 }
 
 // What the run wrote, hidden files included.
@@ -109,17 +122,10 @@ void TestPrinting::initTestCase() {
 
 void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     TQueue queue(u"GlintpageTest"_s);
-    QVERIFY(queue.create(true));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(true));
     TEngineWindow w;
-    w.form->ListBox1->clear();
-    w.form->ListBox1->addItems({FThree, FOne});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
-    {
-        TBoxAnswer yes(u"Yes"_s);
-        w.form->PrintAll2->trigger();
-        QCOMPARE(yes.texts, QStringList{u"Confirmation|Print All?"_s});
-    }
+    QCOMPARE(printAll(w, {FThree, FOne}, w.form->PrintAll2), QStringList{u"Confirmation|Print All?"_s});
     QCOMPARE(w.form->ComboBox1->currentText(), u"PNG"_s);
     // The button keeps its caption through a Print All run.
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
@@ -141,24 +147,17 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     QSignalSpy closed(w.form.get(), &TAppForm::FormClosed);
     w.form->close();
     QVERIFY(closed.wait(30000));
-    QVERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("Delay=1"));
-    QVERIFY2(!readAll(w.dir.filePath(u"settings.ini"_s)).contains("OutputFormat"),
-             readAll(w.dir.filePath(u"settings.ini"_s)).constData());
+    const QByteArray stored = readAll(w.dir.filePath(u"settings.ini"_s));
+    QVERIFY(stored.contains("Delay=1"));
+    QVERIFY2(!stored.contains("OutputFormat"), stored.constData());
 }
 
 void TestPrinting::answeringNoChangesNothing() {
     TQueue queue(u"GlintpageTest"_s);
-    QVERIFY(queue.create(true));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(true));
     TEngineWindow w;
-    w.form->ListBox1->clear();
-    w.form->ListBox1->addItems({FOne});
     const QString format = w.form->ComboBox1->currentText();
-    {
-        TBoxAnswer no(u"No"_s);
-        w.form->PrintAll1->trigger();
-        QCOMPARE(no.texts.size(), 1);
-    }
+    QCOMPARE(printAll(w, {FOne}, w.form->PrintAll1, u"No"_s).size(), 1);
     QVERIFY(!w.form->sequencer()->running());
     QCOMPARE(w.form->ComboBox1->currentText(), format);
     QTest::qWait(300);
@@ -168,17 +167,11 @@ void TestPrinting::answeringNoChangesNothing() {
 
 void TestPrinting::visibleAreaRunPrintsNothing() {
     TQueue queue(u"GlintpageTest"_s);
-    QVERIFY(queue.create(true));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(true));
     TEngineWindow w;
-    w.form->ListBox1->clear();
-    w.form->ListBox1->addItems({FOne});
     w.form->VisibleAreaOnly1->trigger();
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
-    {
-        TBoxAnswer yes(u"Yes"_s);
-        w.form->PrintAll1->trigger();
-    }
+    printAll(w, {FOne}, w.form->PrintAll1);
     QVERIFY(ended.wait(60000));
     QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
     QCOMPARE(outputs(w).size(), 1);
@@ -189,16 +182,10 @@ void TestPrinting::visibleAreaRunPrintsNothing() {
 
 void TestPrinting::refusedJobFailsTheRun() {
     TQueue queue(u"GlintpageReject"_s);
-    QVERIFY(queue.create(false));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(false));
     TEngineWindow w;
-    w.form->ListBox1->clear();
-    w.form->ListBox1->addItems({FOne, FThree});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
-    {
-        TBoxAnswer yes(u"Yes"_s);
-        w.form->PrintAll1->trigger();
-    }
+    printAll(w, {FOne, FThree}, w.form->PrintAll1);
     QVERIFY(ended.wait(60000));
     const QString panel = w.form->StatusPanel2->text();
     QVERIFY2(panel.startsWith(u"Failed: "_s) && panel.contains(queue.name) && panel.contains(u"accepting"_s),
@@ -211,18 +198,12 @@ void TestPrinting::refusedJobFailsTheRun() {
 
 void TestPrinting::startButtonStopsALongPrintAllWithinOnePage() {
     TQueue queue(u"GlintpageTest"_s);
-    QVERIFY(queue.create(true));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(true));
     const QString long40 = FPages.filePath(u"long.html"_s);
     QVERIFY(writeAll(long40, page("Long", 40 * 980)));
     TEngineWindow w;
-    w.form->ListBox1->clear();
-    w.form->ListBox1->addItems({long40});
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
-    {
-        TBoxAnswer yes(u"Yes"_s);
-        w.form->PrintAll1->trigger();
-    }
+    printAll(w, {long40}, w.form->PrintAll1);
     // The engine prints one page at a time, so "Print..." waits for the run.
     QVERIFY(!w.form->Print1->isEnabled());
     const QDir out(w.dir.filePath(u"out"_s));
@@ -258,8 +239,7 @@ void TestPrinting::noPrinterIsSaidBeforeAnythingStarts() {
 
 void TestPrinting::printShowsThePageInThePreview() {
     TQueue queue(u"GlintpageTest"_s);
-    QVERIFY(queue.create(true));
-    qputenv("PRINTER", queue.name.toUtf8());
+    QVERIFY(queue.makeDefault(true));
     TEngineWindow w;
     QSignalSpy loaded(&w.engine, &TBrowserEngine::LoadingStateChange);
     w.engine.LoadURL(FThree);
