@@ -17,6 +17,7 @@ TFolders TFolders::fromSystem() {
     folders.appDataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     folders.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     folders.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    folders.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return folders;
 }
 

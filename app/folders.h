@@ -10,6 +10,7 @@ struct TFolders {
     QString appDataRoot; // per-user configuration root (~/.config)
     QString cacheRoot;   // per-user cache root (~/.cache)
     QString desktop;     // the user's desktop folder, no trailing separator
+    QString documents;   // the user's documents folder (XDG), empty when unknown
 
     // The folders of the running process and the logged-in user.
     static TFolders fromSystem();

@@ -1,17 +1,42 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 // What the owner of a browser answers when the engine asks to close it:
 // Close lets the engine close it at once; Delay makes the engine wait until
 // the browser's host widget has been destroyed.
 enum class TCloseBrowserAction { Close, Delay };
+
+// What a page asks to capture; a request may ask for several.
+enum TMediaPermission : int {
+    MediaDeviceAudio = 1,
+    MediaDeviceVideo = 2,
+    MediaDesktopAudio = 4,
+    MediaDesktopVideo = 8,
+};
+
+enum class TDownloadState { InProgress, Completed, Cancelled, Failed };
+
+// Where a download stands. path: where the file ends up; total: -1 while the
+// size is unknown; error: why it failed.
+struct TDownloadUpdate {
+    int id = 0;
+    TDownloadState state = TDownloadState::InProgress;
+    qint64 received = 0;
+    qint64 total = -1;
+    QString path;
+    QString error;
+};
 
 // The browser engine as the rest of the program sees it: one main browser
 // shown in a host widget, the operations the program needs and the events it
@@ -60,6 +85,30 @@ public:
     // Asks the main frame for its HTML source; the callback gets it later.
     virtual void GetSource(TSourceCallback callback) = 0;
 
+    // What makes the main browser a browser beyond the batch. An engine that
+    // shows no pages (a test's) has none of it: the defaults do nothing and
+    // answer as a page that was never asked anything would.
+    //
+    // Opens the DevTools of a browser (the main one, or a pop-up window) in
+    // the host widget; inspectClicked inspects the element of its last context
+    // menu. CloseDevTools closes them again.
+    virtual void ShowDevTools(int /*browserId*/, QWidget * /*host*/, bool /*inspectClicked*/) {}
+    virtual void CloseDevTools(int /*browserId*/) {}
+    virtual bool AudioMuted() const { return false; }
+    virtual void SetAudioMuted(bool /*muted*/) {}
+    // Gives the main browser the keyboard focus.
+    virtual void SetFocus() {}
+    // The place a download accepted by DownloadRequested finally goes; until
+    // it is set, a finished download waits under its part name.
+    virtual void SetDownloadPath(int /*id*/, const QString & /*path*/) {}
+    // Stops a download and removes what it wrote.
+    virtual void CancelDownload(int /*id*/) {}
+    // Answers a PermissionRequested: everything asked for, or nothing.
+    virtual void AnswerPermission(int /*requestId*/, bool /*grant*/) {}
+    // Answers a ClientCertificateRequested with the certificate at index, or
+    // with none (-1).
+    virtual void AnswerClientCertificate(int /*requestId*/, int /*index*/) {}
+
 Q_SIGNALS:
     void AfterCreated(int browserId);
     // Connect directly: the handler answers through action.
@@ -76,4 +125,30 @@ Q_SIGNALS:
     void JavaScriptDialogAnswered(const QString &text);
     // The process that renders the page ended abnormally.
     void RenderProcessGone(const QString &reason);
+
+    // The link under the mouse in the main browser, empty when none.
+    void StatusMessage(const QString &text);
+    // Connect directly: the engine's own menu for a right-click in a browser,
+    // shown once the handlers have added their items.
+    void ContextMenuRequested(int browserId, QMenu *menu);
+    // Connect directly: a page wants to save a file. The handler sets path to
+    // accept it (the engine writes "<path>.download" meanwhile) or leaves it
+    // empty to refuse it. DownloadUpdated follows an accepted one.
+    void DownloadRequested(int id, const QString &suggestedName, QString *path);
+    void DownloadUpdated(const TDownloadUpdate &update);
+    // A page asks for camera, microphone or screen (TMediaPermission bits,
+    // 0 for a kind nobody knows); AnswerPermission answers it, unless the page
+    // goes first: PermissionRequestCanceled.
+    void PermissionRequested(int requestId, const QUrl &origin, int permissions);
+    void PermissionRequestCanceled(int requestId);
+    // A site asks for a client certificate; AnswerClientCertificate answers it.
+    void ClientCertificateRequested(int requestId, const QString &host,
+                                    const QList<QSslCertificate> &certificates);
+    // Connect directly: a page opens a window, the browser browserId. The
+    // handler sets host to a new top-level widget for it, or leaves it null to
+    // refuse; destroying the host closes the pop-up.
+    void PopupRequested(int browserId, QWidget **host);
+    void PopupTitleChange(QWidget *host, const QString &title);
+    // A pop-up's page has finished loading.
+    void PopupLoaded(QWidget *host);
 };

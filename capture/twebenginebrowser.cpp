@@ -2,12 +2,13 @@
 
 #include "app/partfile.h"
 #include "capture/pagelayout.h"
+#include "capture/twebenginedownloads.h"
+#include "capture/twebenginepage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QInputDialog>
-#include <QMessageBox>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPointer>
 #include <QTimer>
@@ -19,87 +20,6 @@
 #include <QWebEngineView>
 
 using namespace Qt::Literals::StringLiterals;
-
-// The page with its JavaScript dialogs. Qt WebEngine asks for an answer
-// synchronously, so an interactive dialog runs its own modal loop, as Qt's
-// own dialogs do; a close that arrives meanwhile dismisses the dialog and
-// waits until that loop has returned before it tears the page down.
-class TWebEnginePage : public QWebEnginePage {
-public:
-    TWebEnginePage(QWebEngineProfile *profile, QObject *parent, std::function<bool()> unattended,
-                   std::function<void(const QString &)> answered, std::function<void()> dialogEnded)
-        : QWebEnginePage(profile, parent), FUnattended(std::move(unattended)), FAnswered(std::move(answered)),
-          FDialogEnded(std::move(dialogEnded)) {}
-
-    bool dialogOpen() const { return FDialogDepth > 0; }
-    void dismissDialogs() {
-        for (const QPointer<QDialog> &dialog : std::as_const(FDialogs)) {
-            if (dialog)
-                dialog->reject();
-        }
-    }
-
-protected:
-    void javaScriptAlert(const QUrl &origin, const QString &msg) override {
-        if (answered(u"alert"_s, msg, u"OK"_s))
-            return;
-        QMessageBox box(QMessageBox::Information, title(u"Alert"_s, origin), msg, QMessageBox::Ok,
-                        QWebEngineView::forPage(this));
-        run(&box);
-    }
-    bool javaScriptConfirm(const QUrl &origin, const QString &msg) override {
-        // Qt WebEngine asks the leave-page question through this function too.
-        const bool leaving = msg == QCoreApplication::translate(
-                                        "QWebEnginePage", "Are you sure you want to leave this page? Changes "
-                                                          "that you made may not be saved.");
-        if (answered(leaving ? u"leave-page question"_s : u"confirm"_s, msg,
-                     leaving ? u"leave"_s : u"Cancel"_s))
-            return leaving;
-        QMessageBox box(QMessageBox::Question, title(u"Confirm"_s, origin), msg,
-                        QMessageBox::Ok | QMessageBox::Cancel, QWebEngineView::forPage(this));
-        return run(&box) == QMessageBox::Ok;
-    }
-    bool javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
-                          QString *result) override {
-        if (answered(u"prompt"_s, msg, u"Cancel"_s))
-            return false;
-        QInputDialog dialog(QWebEngineView::forPage(this));
-        dialog.setWindowTitle(title(u"Prompt"_s, origin));
-        dialog.setLabelText(msg);
-        dialog.setTextValue(defaultValue);
-        const bool ok = run(&dialog) == QDialog::Accepted;
-        if (ok)
-            *result = dialog.textValue();
-        return ok;
-    }
-
-private:
-    static QString title(const QString &kind, const QUrl &origin) {
-        return u"JavaScript %1 - %2"_s.arg(kind, origin.toDisplayString());
-    }
-    bool answered(const QString &kind, const QString &msg, const QString &answer) {
-        if (!FUnattended())
-            return false;
-        FAnswered(u"the page's %1 \"%2\" was answered with %3"_s.arg(kind, msg, answer));
-        return true;
-    }
-    int run(QDialog *dialog) {
-        ++FDialogDepth;
-        FDialogs.append(dialog);
-        const int result = dialog->exec();
-        FDialogs.removeAll(dialog);
-        --FDialogDepth;
-        if (FDialogDepth == 0)
-            FDialogEnded();
-        return result;
-    }
-
-    std::function<bool()> FUnattended;
-    std::function<void(const QString &)> FAnswered;
-    std::function<void()> FDialogEnded;
-    QList<QPointer<QDialog>> FDialogs;
-    int FDialogDepth = 0;
-};
 
 namespace {
 
@@ -117,6 +37,24 @@ QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, i
     return u"ended"_s;
 }
 
+int permissionBits(QWebEnginePage::Feature feature) {
+    switch (feature) {
+    case QWebEnginePage::MediaAudioCapture:
+        return MediaDeviceAudio;
+    case QWebEnginePage::MediaVideoCapture:
+        return MediaDeviceVideo;
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return MediaDeviceAudio | MediaDeviceVideo;
+    // Qt WebEngine shares the whole screen; it has no capture of one window.
+    case QWebEnginePage::DesktopVideoCapture:
+        return MediaDesktopVideo;
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return MediaDesktopAudio | MediaDesktopVideo;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &profileName, QObject *parent)
@@ -131,6 +69,7 @@ TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &
         FProfile->setCachePath(cacheFolder);
         FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
+    FDownloads = new TWebEngineDownloads(FProfile, this);
     FCloseGrace->setSingleShot(true);
     FCloseGrace->setInterval(kCloseGraceMs);
     connect(FCloseGrace, &QTimer::timeout, this, [this] {
@@ -147,7 +86,11 @@ TWebEngineBrowser::~TWebEngineBrowser() {
         FProfile->setParent(nullptr);
         return;
     }
-    // The page must go before its profile.
+    // Pages must go before their profile.
+    answerPendingRequests();
+    delete FDownloads;
+    for (const TPopup &popup : std::as_const(FPopups))
+        delete popup.host;
     delete FView;
 }
 
@@ -163,21 +106,30 @@ bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
     }
     // Whichever goes first, the host or the view, the browser is gone.
     connect(host, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
-    attachView();
     FBrowserId = ++FLastBrowserId;
+    attachView();
     const int id = FBrowserId;
     QMetaObject::invokeMethod(
         this, [this, id] { Q_EMIT AfterCreated(id); }, Qt::QueuedConnection);
     return true;
 }
 
+TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
+    TPageHooks hooks;
+    hooks.unattended = [this] { return FUnattended; };
+    hooks.answered = [this](const QString &text) { Q_EMIT JavaScriptDialogAnswered(text); };
+    hooks.dialogEnded = [this] { dialogEnded(); };
+    hooks.createWindow = [this] { return createPopup(); };
+    auto *page = new TWebEnginePage(FProfile, view, std::move(hooks));
+    view->setPage(page);
+    return page;
+}
+
 void TWebEngineBrowser::attachView() {
     FView = new QWebEngineView(FHost);
-    FPage = new TWebEnginePage(
-        FProfile, FView, [this] { return FUnattended; },
-        [this](const QString &text) { Q_EMIT JavaScriptDialogAnswered(text); }, [this] { dialogEnded(); });
-    FView->setPage(FPage);
+    FPage = newPage(FView);
     FHost->layout()->addWidget(FView);
+    wirePage(FPage, FView, FBrowserId);
 
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         Q_EMIT LoadingStateChange(info.status() == QWebEngineLoadingInfo::LoadStartedStatus);
@@ -187,12 +139,107 @@ void TWebEngineBrowser::attachView() {
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserEngine::TitleChange);
     connect(FPage, &QWebEnginePage::urlChanged, this,
             [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
+    connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserEngine::StatusMessage);
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
                     Q_EMIT RenderProcessGone(terminationText(status, exitCode));
             });
     connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+}
+
+// What every page of ours does the same way, the main one and pop-ups alike.
+void TWebEngineBrowser::wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, browserId](const QPoint &at) {
+        // The engine's own items first; the handlers add theirs after them.
+        QMenu *menu = view->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        Q_EMIT ContextMenuRequested(browserId, menu);
+        menu->popup(view->mapToGlobal(at));
+    });
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            [this, page](const QUrl &origin, QWebEnginePage::Feature feature) {
+                const int id = ++FLastRequestId;
+                FPermissions.insert(id, {page, origin, feature});
+                Q_EMIT PermissionRequested(id, origin, permissionBits(feature));
+            });
+    connect(page, &QWebEnginePage::featurePermissionRequestCanceled, this,
+            [this, page](const QUrl &origin, QWebEnginePage::Feature feature) {
+                for (auto it = FPermissions.begin(); it != FPermissions.end(); ++it) {
+                    if (it->page == page && it->origin == origin && it->feature == feature) {
+                        const int id = it.key();
+                        FPermissions.erase(it);
+                        Q_EMIT PermissionRequestCanceled(id);
+                        return;
+                    }
+                }
+            });
+    connect(page, &QWebEnginePage::selectClientCertificate, this,
+            [this](QWebEngineClientCertificateSelection selection) {
+                const int id = ++FLastRequestId;
+                FCertificateRequests.emplace_back(id, selection);
+                Q_EMIT ClientCertificateRequested(id, selection.host().host(), selection.certificates());
+            });
+}
+
+QWebEnginePage *TWebEngineBrowser::createPopup() {
+    if (FClosing || !FView)
+        return nullptr;
+    QWidget *host = nullptr;
+    const int id = FLastBrowserId + 1;
+    Q_EMIT PopupRequested(id, &host);
+    if (!host)
+        return nullptr;
+    if (!host->layout()) {
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    TPopup popup;
+    popup.id = FLastBrowserId = id;
+    popup.host = host;
+    popup.view = new QWebEngineView(host);
+    popup.page = newPage(popup.view);
+    host->layout()->addWidget(popup.view);
+    wirePage(popup.page, popup.view, popup.id);
+    FPopups.append(popup);
+    // The window goes with its host; its page with its view.
+    connect(host, &QObject::destroyed, this, [this, id] {
+        FPopups.removeIf([id](const TPopup &p) { return p.id == id; });
+        FDevTools.remove(id);
+    });
+    connect(popup.page, &QWebEnginePage::titleChanged, this,
+            [this, host](const QString &title) { Q_EMIT PopupTitleChange(host, title); });
+    connect(popup.page, &QWebEnginePage::loadFinished, this, [this, host] { Q_EMIT PopupLoaded(host); });
+    connect(popup.page, &QWebEnginePage::windowCloseRequested, host, &QWidget::close);
+    return popup.page;
+}
+
+void TWebEngineBrowser::closePopups() {
+    for (const TPopup &popup : std::as_const(FPopups)) {
+        popup.page->dismissDialogs();
+        // After the dialogs' own loops have returned.
+        if (popup.host)
+            QMetaObject::invokeMethod(popup.host, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+// A request nobody answered is answered with no before its page goes.
+void TWebEngineBrowser::answerPendingRequests() {
+    for (auto &request : FCertificateRequests)
+        request.second.selectNone();
+    FCertificateRequests.clear();
+    FPermissions.clear();
+}
+
+QWebEnginePage *TWebEngineBrowser::pageOf(int browserId) const {
+    if (browserId == FBrowserId)
+        return FPage;
+    for (const TPopup &popup : FPopups) {
+        if (popup.id == browserId)
+            return popup.page;
+    }
+    return nullptr;
 }
 
 void TWebEngineBrowser::setAside() {
@@ -220,6 +267,11 @@ void TWebEngineBrowser::CloseAllBrowsers() {
     if (FBrowserId == 0 || FClosing)
         return;
     FClosing = true;
+    // Pop-ups, DevTools and whatever waits on an answer go first.
+    closePopups();
+    CloseDevTools(FBrowserId);
+    answerPendingRequests();
+    FDownloads->cancelAll();
     if (FPage && FPage->dialogOpen()) {
         // The close goes on once the dialog's own loop has returned.
         FCloseWaiting = true;
@@ -383,4 +435,76 @@ void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method) {
 void TWebEngineBrowser::GetSource(TSourceCallback callback) {
     if (FPage)
         FPage->toHtml([callback = std::move(callback)](const QString &html) { callback(html); });
+}
+
+void TWebEngineBrowser::ShowDevTools(int browserId, QWidget *host, bool inspectClicked) {
+    QWebEnginePage *page = pageOf(browserId);
+    if (!page || !host)
+        return;
+    QPointer<QWebEngineView> &tools = FDevTools[browserId];
+    if (!tools || tools->parentWidget() != host) {
+        delete tools;
+        if (!host->layout()) {
+            auto *layout = new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        tools = new QWebEngineView(host);
+        tools->setPage(new QWebEnginePage(FProfile, tools));
+        host->layout()->addWidget(tools);
+        page->setDevToolsPage(tools->page());
+    }
+    // Qt WebEngine inspects only where the last context menu was opened.
+    if (inspectClicked)
+        page->triggerAction(QWebEnginePage::InspectElement);
+}
+
+void TWebEngineBrowser::CloseDevTools(int browserId) {
+    QPointer<QWebEngineView> tools = FDevTools.take(browserId);
+    if (QWebEnginePage *page = pageOf(browserId))
+        page->setDevToolsPage(nullptr);
+    delete tools;
+}
+
+bool TWebEngineBrowser::AudioMuted() const {
+    return FPage && FPage->isAudioMuted();
+}
+
+void TWebEngineBrowser::SetAudioMuted(bool muted) {
+    if (FPage)
+        FPage->setAudioMuted(muted);
+}
+
+void TWebEngineBrowser::SetFocus() {
+    if (FView)
+        FView->setFocus();
+}
+
+void TWebEngineBrowser::SetDownloadPath(int id, const QString &path) {
+    FDownloads->setPath(id, path);
+}
+
+void TWebEngineBrowser::CancelDownload(int id) {
+    FDownloads->cancel(id);
+}
+
+void TWebEngineBrowser::AnswerPermission(int requestId, bool grant) {
+    const TPermissionRequest request = FPermissions.take(requestId);
+    if (request.page)
+        request.page->setFeaturePermission(request.origin, request.feature,
+                                           grant ? QWebEnginePage::PermissionGrantedByUser
+                                                 : QWebEnginePage::PermissionDeniedByUser);
+}
+
+void TWebEngineBrowser::AnswerClientCertificate(int requestId, int index) {
+    const auto it = std::find_if(FCertificateRequests.begin(), FCertificateRequests.end(),
+                                 [requestId](const auto &request) { return request.first == requestId; });
+    if (it == FCertificateRequests.end())
+        return;
+    QWebEngineClientCertificateSelection selection = it->second;
+    FCertificateRequests.erase(it);
+    const QList<QSslCertificate> offered = selection.certificates();
+    if (index >= 0 && index < offered.size())
+        selection.select(offered.at(index));
+    else
+        selection.selectNone();
 }

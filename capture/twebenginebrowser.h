@@ -2,12 +2,19 @@
 
 #include "capture/tbrowserengine.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEnginePage>
+
+#include <utility>
+#include <vector>
 
 class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
+class TWebEngineDownloads;
 class TWebEnginePage;
 
 // The engine over Qt WebEngine. The view lives inside the host widget given to
@@ -39,6 +46,15 @@ public:
     void SetUnattended(bool unattended) override;
     void ExecuteDevToolsMethod(const QString &method) override;
     void GetSource(TSourceCallback callback) override;
+    void ShowDevTools(int browserId, QWidget *host, bool inspectClicked) override;
+    void CloseDevTools(int browserId) override;
+    bool AudioMuted() const override;
+    void SetAudioMuted(bool muted) override;
+    void SetFocus() override;
+    void SetDownloadPath(int id, const QString &path) override;
+    void CancelDownload(int id) override;
+    void AnswerPermission(int requestId, bool grant) override;
+    void AnswerClientCertificate(int requestId, int index) override;
 
     bool HasAbandonedPages() const { return !FAbandoned.isEmpty(); }
 
@@ -46,7 +62,25 @@ public:
     static constexpr int kCloseGraceMs = 5000;
 
 private:
+    struct TPopup {
+        int id = 0;
+        QPointer<QWidget> host;
+        QWebEngineView *view = nullptr;
+        TWebEnginePage *page = nullptr;
+    };
+    struct TPermissionRequest {
+        QPointer<QWebEnginePage> page;
+        QUrl origin;
+        QWebEnginePage::Feature feature = QWebEnginePage::Notifications;
+    };
+
     void attachView();
+    TWebEnginePage *newPage(QWebEngineView *view);
+    void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
+    QWebEnginePage *createPopup();
+    void closePopups();
+    void answerPendingRequests();
+    QWebEnginePage *pageOf(int browserId) const;
     void setAside();
     void closeNow();
     void browserDestroyed();
@@ -57,6 +91,12 @@ private:
     QPointer<QWidget> FHost;
     QPointer<QWebEngineView> FView;
     TWebEnginePage *FPage = nullptr;
+    TWebEngineDownloads *FDownloads = nullptr;
+    QList<TPopup> FPopups;
+    QHash<int, QPointer<QWebEngineView>> FDevTools;
+    QHash<int, TPermissionRequest> FPermissions;
+    std::vector<std::pair<int, QWebEngineClientCertificateSelection>> FCertificateRequests;
+    int FLastRequestId = 0;
     // Views whose page could not be torn down; never deleted.
     QList<QWebEngineView *> FAbandoned;
     QTimer *FCloseGrace = nullptr;

@@ -28,6 +28,8 @@ util-linux
 imagemagick
 bc
 desktop-file-utils
+libnss3-tools
+xvfb
 "
 
 missing=""

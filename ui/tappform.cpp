@@ -16,10 +16,16 @@
 #include "ui/imagelist.h"
 #include "ui/tappcommands.h"
 #include "ui/tappformlayout.h"
+#include "ui/tbrowsercontextmenu.h"
 #include "ui/tbrowserhost.h"
+#include "ui/tclientcertificates.h"
 #include "ui/tcommandlinerun.h"
+#include "ui/tdevtoolspane.h"
+#include "ui/tdownloads.h"
 #include "ui/tenginelifecycle.h"
 #include "ui/tlistcommands.h"
+#include "ui/tpermissionprompt.h"
+#include "ui/tpopupwindows.h"
 #include "ui/tprintcommands.h"
 #include "ui/treporter.h"
 #include "ui/trunhost.h"
@@ -111,10 +117,40 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
     FLifecycle = new TEngineLifecycle(engine, this, CEFWindowParent1, AppProductName,
                                       [this](const QString &text) { ShowStatusText(text); });
     connect(FLifecycle, &TEngineLifecycle::ClosingStarted, FSequencer, &TBatchSequencer::CloseRequested);
-    FBrowserHost = new TBrowserHost(engine, URLCbx, DevTools1, this);
+    createBrowserComponents(folders, engine);
     FUpdateWatch = new TUpdateWatch(UpdateNotifications1, UpdateStorePath(), 1000, 1000, this);
     FPrintCommands =
         new TPrintCommands(engine, FSequencer, FRunHost, FReporter, {this, ComboBox1, Print1}, this);
+}
+
+void TAppForm::createBrowserComponents(const TFolders &folders, TBrowserEngine *engine) {
+    const auto showStatusText = [this](const QString &text) { ShowStatusText(text); };
+    const auto tell = [this](const QString &text) { Tell(text); };
+    const auto unattended = [this] { return this->unattended(); };
+    // A page's own dialogs are answered on nobody's behalf while a run goes, too.
+    connect(FSequencer, &TBatchSequencer::StartButtonChanged, this,
+            [this, engine] { engine->SetUnattended(this->unattended()); });
+    FBrowserHost = new TBrowserHost(engine, URLCbx, showStatusText, tell, this);
+    FDevToolsPane = new TDevToolsPane(engine, this, Splitter2, DevTools, DevTools1, this);
+    FPopups = new TPopupWindows(
+        engine, this, tell, [this] { return FLifecycle->closing(); }, this);
+    FContextMenu = new TBrowserContextMenu(
+        engine, FDevToolsPane, [this](int browserId) { FPopups->ShowDevToolsWindow(browserId); }, this);
+    FDownloads = new TDownloads(engine, this, AllowDownloads1, folders.documents, tell, unattended, this);
+    // The page's access after an answer is written even while closing.
+    FPermissions = new TPermissionPrompt(
+        engine, this, [this](const QString &text) { StatusPanel2->setText(text); }, tell, unattended, this);
+    FCertificates = new TClientCertificates(engine, this, tell, unattended, this);
+}
+
+bool TAppForm::unattended() const {
+    return FReporter->unattended() || QGuiApplication::platformName() == u"offscreen"_s ||
+           FSequencer->running();
+}
+
+void TAppForm::Tell(const QString &text) {
+    ShowStatusText(text);
+    FReporter->failure(text);
 }
 
 void TAppForm::wireCommands() {

@@ -10,7 +10,13 @@
 
 class TAppCommands;
 class TBrowserEngine;
+class TBrowserContextMenu;
 class TBrowserHost;
+class TClientCertificates;
+class TDevToolsPane;
+class TDownloads;
+class TPermissionPrompt;
+class TPopupWindows;
 class TCommandLineRun;
 class TEngineLifecycle;
 class TListCommands;
@@ -27,8 +33,10 @@ extern QString LastBrowseFolder;
 // work, each given what it needs: the settings binding, the theme and help
 // commands, the list commands, the run host with the batch sequencer, the
 // command-line run, the engine life cycle with its close handshake, the
-// browser host, the printing commands and the update watch; the About and
-// feedback windows are made on demand. The window itself only wires them together.
+// browser host with the DevTools pane, the context menu, downloads,
+// permission questions, client certificates and pop-up windows, the printing
+// commands and the update watch; the About and feedback windows are made on
+// demand. The window itself only wires them together.
 class TAppForm : public QMainWindow, public TAppFormControls {
     Q_OBJECT
 public:
@@ -51,6 +59,13 @@ public:
     TListCommands *listCommands() const { return FListCommands; }
     TUpdateWatch *updateWatch() const { return FUpdateWatch; }
     TBrowserHost *browserHost() const { return FBrowserHost; }
+    TDevToolsPane *devToolsPane() const { return FDevToolsPane; }
+    TPopupWindows *popupWindows() const { return FPopups; }
+    TClientCertificates *clientCertificates() const { return FCertificates; }
+    // Whether nobody can answer a question now: a command line, no display, or a run going.
+    bool unattended() const;
+    // A message for the user: panel 2 and, on the command line, stderr.
+    void Tell(const QString &text);
 
 Q_SIGNALS:
     // The window has closed: the handshake is over and the program can end.
@@ -66,6 +81,7 @@ protected:
 private:
     void FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
                     std::function<void()> restart);
+    void createBrowserComponents(const TFolders &folders, TBrowserEngine *engine);
     void wireCommands();
     void ButtonBrowseClick();
     QString FExeFile;
@@ -79,6 +95,12 @@ private:
     TCommandLineRun *FCommandLine = nullptr;
     TEngineLifecycle *FLifecycle = nullptr;
     TBrowserHost *FBrowserHost = nullptr;
+    TDevToolsPane *FDevToolsPane = nullptr;
+    TBrowserContextMenu *FContextMenu = nullptr;
+    TDownloads *FDownloads = nullptr;
+    TPermissionPrompt *FPermissions = nullptr;
+    TClientCertificates *FCertificates = nullptr;
+    TPopupWindows *FPopups = nullptr;
     TPrintCommands *FPrintCommands = nullptr;
     TUpdateWatch *FUpdateWatch = nullptr;
     bool FShown = false;

@@ -12,6 +12,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QSplitter;
 class QToolButton;
 class QWidget;
 
@@ -59,6 +60,10 @@ struct TAppFormControls {
     QComboBox *URLCbx = nullptr;
     // Hosts the browser view; destroyed while closing.
     QPointer<QWidget> CEFWindowParent1;
+    // The DevTools pane at the right and the splitter that sizes it; hidden
+    // until the pane is asked for.
+    QSplitter *Splitter2 = nullptr;
+    QWidget *DevTools = nullptr;
 
     // Capture settings.
     QSpinBox *SpinEdit1 = nullptr;

@@ -91,8 +91,6 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
 
     F.PopupMenuPrintAll = new QMenu(&W);
     F.PrintAll1 = F.PopupMenuPrintAll->addAction(AppImage(ImagePrinter), u"Print All"_s);
-    // Its pane is not part of the program yet.
-    F.DevTools1->setEnabled(false);
 }
 
 QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
@@ -166,7 +164,18 @@ QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({350, 384});
 
-    return splitter;
+    F.Splitter2 = new QSplitter(Qt::Horizontal, &W);
+    F.Splitter2->setObjectName(u"Splitter2"_s);
+    F.Splitter2->setHandleWidth(5);
+    F.Splitter2->addWidget(splitter);
+    F.DevTools = new QWidget(F.Splitter2);
+    F.DevTools->setObjectName(u"DevTools"_s);
+    F.Splitter2->addWidget(F.DevTools);
+    F.Splitter2->setStretchFactor(0, 1);
+    F.Splitter2->setCollapsible(1, false);
+    F.DevTools->hide();
+
+    return F.Splitter2;
 }
 
 QWidget *buildSettingsPanel(QMainWindow &W, TAppFormControls &F) {

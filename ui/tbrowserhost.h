@@ -2,24 +2,23 @@
 
 #include <QObject>
 
-class QAction;
+#include <functional>
+
 class QComboBox;
 class TBrowserEngine;
 
-// Private messages of the browser host: the DevTools key's answers.
-enum : int {
-    MsgShowDevTools = 0x8101,
-    MsgHideDevTools = 0x8102,
-};
-
-// What the browser asks of the window beyond the batch: the address box and
-// its history, the DevTools key, and the page's dialogs answered on nobody's
-// behalf. The DevTools pane, downloads, permission questions and pop-up
-// windows join it here.
+// What the main browser shows the window beyond the batch: the address box
+// and its history, the link under the mouse, and the page's dialogs answered
+// on nobody's behalf. The DevTools pane, the context menu, downloads,
+// permission questions, certificates and pop-up windows are components of
+// their own beside it.
 class TBrowserHost : public QObject {
     Q_OBJECT
 public:
-    TBrowserHost(TBrowserEngine *engine, QComboBox *URLCbx, QAction *DevTools1, QObject *parent);
+    // showStatusText: panel 2; tell: panel 2 and, on the command line, stderr.
+    TBrowserHost(TBrowserEngine *engine, QComboBox *URLCbx,
+                 std::function<void(const QString &)> showStatusText,
+                 std::function<void(const QString &)> tell, QObject *parent);
     ~TBrowserHost() override;
 
     // Puts an address the browser moved to into the address box's list and shows it.
@@ -31,5 +30,4 @@ protected:
 private:
     TBrowserEngine *Chromium1;
     QComboBox *URLCbx;
-    QAction *DevTools1;
 };

@@ -11,6 +11,7 @@ TEngineWindow::TEngineWindow() {
     folders.exeFolder = dir.path();
     folders.appDataRoot = dir.filePath(u"config"_s);
     folders.desktop = dir.filePath(u"Desktop"_s);
+    folders.documents = dir.filePath(u"Documents"_s);
     form = std::make_unique<TAppForm>(folders, &engine, 100);
     form->show();
     form->SpinEdit1->setValue(1);

@@ -27,6 +27,25 @@ void TLoopbackServer::setPage(const QByteArray &path, const QByteArray &html,
     FHeaders.insert(path, extraHeaders);
 }
 
+void TLoopbackServer::setDownload(const QByteArray &path, const QByteArray &name, const QByteArray &bytes,
+                                  bool known, bool held) {
+    setPage(path, bytes,
+            "Content-Disposition: attachment; filename=\"" + name +
+                "\"\r\nContent-Type: application/octet-stream\r\n");
+    FUnknownLength.insert(path, !known);
+    FHeldPaths.insert(path, held);
+}
+
+void TLoopbackServer::release() {
+    for (const auto &[socket, rest] : std::as_const(FHeld)) {
+        if (!socket)
+            continue;
+        socket->write(rest);
+        socket->disconnectFromHost();
+    }
+    FHeld.clear();
+}
+
 void TLoopbackServer::serve(QTcpSocket *socket) {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
@@ -41,9 +60,19 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     const auto page = FPages.constFind(path);
     const bool found = page != FPages.constEnd();
     const QByteArray body = found ? *page : QByteArray("<html><head><title>Not Found</title></head></html>");
-    socket->write(
-        (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + FHeaders.value(path) +
-        QByteArray("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: ") +
-        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray headers = FHeaders.value(path);
+    QByteArray head = (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + headers;
+    if (!headers.contains("Content-Type:"))
+        head += "Content-Type: text/html; charset=utf-8\r\n";
+    head += "Connection: close\r\n";
+    if (!FUnknownLength.value(path))
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "\r\n";
+    if (FHeldPaths.value(path)) {
+        socket->write(head + body.left(body.size() / 2));
+        FHeld.append({socket, body.mid(body.size() / 2)});
+        return;
+    }
+    socket->write(head + body);
     socket->disconnectFromHost();
 }

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 // A tiny HTTP server on 127.0.0.1 for tests: serves fixed pages by path and
 // answers 404 to anything else. Requests are read up to the blank line.
@@ -15,6 +18,12 @@ public:
     QString url(const QString &path) const;
     // extraHeaders: whole header lines, each ending in CR LF.
     void setPage(const QByteArray &path, const QByteArray &html, const QByteArray &extraHeaders = {});
+    // A file to download: sent as an attachment named name, without its
+    // length when known is false. A held one sends half its bytes and waits
+    // for release(); the rest follows then.
+    void setDownload(const QByteArray &path, const QByteArray &name, const QByteArray &bytes, bool known,
+                     bool held = false);
+    void release();
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     int requestCount() const { return FRequests; }
@@ -26,5 +35,8 @@ private:
     QHash<QByteArray, QByteArray> FPages;
     QHash<QByteArray, QByteArray> FHeaders;
     QHash<QByteArray, QByteArray> FCookies;
+    QHash<QByteArray, bool> FUnknownLength;
+    QHash<QByteArray, bool> FHeldPaths;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
     int FRequests = 0;
 };

@@ -8,13 +8,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QString fixture(const QString &name) {
+QString TTlsServer::fixture(const QString &name) {
     return QStringLiteral(GLINTPAGE_TEST_DATA) + u"/tls/"_s + name;
 }
-
-} // namespace
 
 TTlsServer::TTlsServer(const QString &certificate, QObject *parent) : QObject(parent) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -42,6 +38,13 @@ QString TTlsServer::site() const {
     return u"https://127.0.0.1:%1"_s.arg(FServer.serverPort());
 }
 
+void TTlsServer::askClientCertificate() {
+    QSslConfiguration tls = FServer.sslConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::QueryPeer);
+    tls.setCaCertificates(QSslCertificate::fromPath(caFile()));
+    FServer.setSslConfiguration(tls);
+}
+
 QString TTlsServer::caFile() {
     return fixture(u"ca.pem"_s);
 }
@@ -60,7 +63,8 @@ void TTlsServer::serve(QSslSocket *socket) {
     if (request.size() < end + 4 + length)
         return;
     const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
-    requests.append({first.value(0), first.value(1), request.mid(end + 4, length)});
+    requests.append({first.value(0), first.value(1), request.mid(end + 4, length),
+                     socket->peerCertificate().subjectInfo(QSslCertificate::CommonName).join(u',')});
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                   QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
     socket->disconnectFromHost();

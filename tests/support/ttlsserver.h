@@ -14,6 +14,8 @@ public:
         QByteArray method;
         QByteArray path;
         QByteArray body;
+        // The common name of the client's certificate, empty without one.
+        QString clientName;
     };
 
     // certificate: "server" (signed by the test authority ca.pem) or "stranger" (self-signed).
@@ -23,6 +25,11 @@ public:
     QString site() const;
     // The authority file for GLINTPAGE_TEST_CA_FILE.
     static QString caFile();
+    // A fixture of tests/data/tls.
+    static QString fixture(const QString &name);
+    // Asks every client for a certificate the test authority signed, and
+    // takes a connection without one too.
+    void askClientCertificate();
 
     QByteArray answer = "OK";
     QList<TRequest> requests;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the TLS fixtures of the tests that talk to a loopback HTTPS server:
-# a test authority, a server certificate for 127.0.0.1 that it signs, and a
-# self-signed certificate no client trusts. Valid for a century; run it from
+# a test authority, a server certificate for 127.0.0.1 that it signs, a
+# self-signed certificate no client trusts, and a client certificate the
+# authority signs (also as client.p12, no password, for an NSS database). Valid for a century; run it from
 # this folder only to make them anew.
 set -eu
 openssl req -x509 -newkey rsa:2048 -nodes -days 36500 -subj "/CN=Glintpage Test CA" \
@@ -12,4 +13,11 @@ openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 
     -extfile server.ext -out server.pem
 openssl req -x509 -newkey rsa:2048 -nodes -days 36500 -subj "/CN=127.0.0.1" \
     -addext "subjectAltName=IP:127.0.0.1" -keyout stranger.key -out stranger.pem
-rm -f server.csr server.ext ca.srl ca.key
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Glintpage Test User/O=Glintpage Tests" \
+    -keyout client.key -out client.csr
+printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n' > client.ext
+openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 36500 \
+    -extfile client.ext -out client.pem
+openssl pkcs12 -export -in client.pem -inkey client.key -name "Glintpage Test User" -passout pass: \
+    -out client.p12
+rm -f server.csr server.ext client.csr client.ext ca.srl ca.key

@@ -1,0 +1,686 @@
+// The window as a browser, as a user meets it: the real window and engine,
+// pages from loopback servers the test starts, right-clicks and keys sent
+// where a user's go, the dialogs answered through their own buttons.
+
+#include "enginetestmain.h"
+#include "tenginewindow.h"
+#include "testfiles.h"
+#include "tloopbackserver.h"
+#include "ttlsserver.h"
+#include "txvfb.h"
+
+#include "ui/tcertificatedialog.h"
+#include "ui/tclientcertificates.h"
+#include "ui/tdevtoolspane.h"
+#include "ui/tdownloads.h"
+#include "ui/tpermissionprompt.h"
+#include "ui/tpopupwindows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The browser view inside a host widget.
+QWebEngineView *viewIn(QWidget *host) {
+    return host ? host->findChild<QWebEngineView *>() : nullptr;
+}
+
+bool loadAndWait(TEngineWindow &w, const QString &address) {
+    QSignalSpy loads(&w.engine, &TBrowserEngine::LoadingStateChange);
+    w.engine.LoadURL(address);
+    while (loads.wait(20000)) {
+        if (!loads.last().at(0).toBool())
+            return true;
+    }
+    return false;
+}
+
+// A right-click where a user's goes: into the widget that draws the page.
+// The engine drops input that comes before the page's first frame is on the
+// screen, so a click that brings no menu is made again, as a user would.
+QMenu *rightClick(QWebEngineView *view, QPoint at = QPoint(20, 20)) {
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    QMenu *menu = nullptr;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+        QTest::mouseClick(target, Qt::RightButton, {}, at);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                return menu != nullptr;
+            },
+            3000);
+        if (!shown)
+            menu = nullptr;
+    }
+    return menu;
+}
+
+QStringList captions(const QMenu *menu) {
+    QStringList result;
+    for (const QAction *action : menu->actions())
+        result.append(action->isSeparator() ? u"-"_s : action->text());
+    return result;
+}
+
+QAction *itemOf(const QMenu *menu, const QString &caption) {
+    for (QAction *action : menu->actions()) {
+        if (action->text() == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+// A key press and release as a user's arrive at the widget with the focus.
+void sendKey(QWidget *target, QEvent::Type type, Qt::KeyboardModifiers modifiers = {}, bool repeat = false) {
+    QKeyEvent event(type, Qt::Key_F12, modifiers, QString(), repeat);
+    QApplication::sendEvent(target, &event);
+}
+
+template <typename T> T *waitForChild(QObject *parent) {
+    T *found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = parent->findChild<T *>();
+            return found && found->isVisible();
+        },
+        20000);
+    return shown ? found : nullptr;
+}
+
+// A place typed into the save dialog, and its own Save button.
+void save(QFileDialog *dialog, const QString &path) {
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(QFileInfo(path).fileName());
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+}
+
+// Runs the list to its end in HTML; the panel 2 texts told meanwhile.
+bool runList(TEngineWindow &w, const QStringList &entries) {
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems(entries);
+    w.form->ComboBox1->setCurrentText(u"HTML"_s);
+    QSignalSpy states(w.form->sequencer(), &TBatchSequencer::StartButtonChanged);
+    w.form->ButtonStart->click();
+    while (states.wait(60000)) {
+        if (states.last().at(0).value<TStartButton>() == TStartButton::Ready)
+            return true;
+    }
+    return false;
+}
+
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestBrowserHost : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(server.listen()); }
+    void init();
+    void cleanup();
+
+    void contextMenuOfTheMainBrowser();
+    void devToolsMenuItemShowsAndHidesThePane();
+    void f12TogglesOncePerRelease();
+    void hoveredLinkShowsInPanel2();
+
+    void progressTexts_data();
+    void progressTexts();
+    void downloadRefusedWhileAllowDownloadsIsOff();
+    void downloadConfirmedInTheSaveDialog_data();
+    void downloadConfirmedInTheSaveDialog();
+    void downloadCancelledInTheSaveDialogLeavesNothing();
+    void downloadToAPlaceThatCannotBeWrittenSaysSo();
+    void downloadRefusedDuringARun();
+    void closingTheWindowCancelsADownload();
+
+    void permissionQuestion_data();
+    void permissionQuestion();
+    void permissionRefusedDuringARun();
+    void secondRequestDeniesTheFirst();
+
+    void clientCertificateChosenInTheDialog_data();
+    void clientCertificateChosenInTheDialog();
+    void clientCertificateDuringARunIsNone();
+
+    void popupsOpenInWindowsOfTheirOwnUpToTwenty();
+    void popupContextMenuOpensADevToolsWindow();
+    void pageDialogsNeverBlockARun();
+    void closingEndsWithPopupsAndDevToolsOpen();
+
+private:
+    QFileDialog *startHeldDownload();
+
+    std::unique_ptr<TEngineWindow> w;
+    TLoopbackServer server;
+};
+
+void TestBrowserHost::init() {
+    w = std::make_unique<TEngineWindow>();
+    // The pane takes a quarter of this: 250 pixels.
+    w->form->resize(1000, 700);
+    QSignalSpy created(&w->engine, &TBrowserEngine::AfterCreated);
+    QVERIFY(w->engine.Initialized() || created.wait(20000));
+}
+
+void TestBrowserHost::cleanup() {
+    w.reset();
+}
+
+void TestBrowserHost::contextMenuOfTheMainBrowser() {
+    server.setPage("/plain", "<html><head><title>Plain</title></head><body><p>Text</p></body></html>");
+    QVERIFY(loadAndWait(*w, server.url(u"/plain"_s)));
+    QWebEngineView *view = viewIn(w->form->CEFWindowParent1);
+    QVERIFY(view);
+
+    QMenu *menu = rightClick(view);
+    QVERIFY(menu);
+    QStringList items = captions(menu);
+    // The engine's own items stay in front of the window's.
+    QVERIFY2(items.size() > 3 && items.first() != u"-"_s, qPrintable(items.join(u'|')));
+    QCOMPARE(items.mid(items.size() - 3), (QStringList{u"-"_s, u"Show DevTools"_s, u"Mute audio"_s}));
+    itemOf(menu, u"Mute audio"_s)->trigger();
+    menu->close();
+    QVERIFY(w->engine.AudioMuted());
+
+    // Show DevTools inspects what was clicked: the pane opens at a quarter of the window.
+    menu = rightClick(view);
+    QVERIFY(menu);
+    itemOf(menu, u"Show DevTools"_s)->trigger();
+    menu->close();
+    QTRY_VERIFY(w->form->devToolsPane()->shown());
+    QCOMPARE(w->form->DevTools->width(), w->form->frameGeometry().width() / 4);
+    QWebEngineView *tools = viewIn(w->form->DevTools);
+    QVERIFY(tools);
+    QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), u"devtools"_s, 20000);
+    QVERIFY(!w->form->DevTools1->isChecked());
+
+    menu = rightClick(view);
+    QVERIFY(menu);
+    items = captions(menu);
+    QCOMPARE(items.mid(items.size() - 3), (QStringList{u"-"_s, u"Hide DevTools"_s, u"Unmute audio"_s}));
+    itemOf(menu, u"Unmute audio"_s)->trigger();
+    itemOf(menu, u"Hide DevTools"_s)->trigger();
+    menu->close();
+    QTRY_VERIFY(!w->form->devToolsPane()->shown());
+    QVERIFY(!w->engine.AudioMuted());
+    QVERIFY(!viewIn(w->form->DevTools));
+    QVERIFY(!w->form->DevTools1->isChecked());
+}
+
+void TestBrowserHost::devToolsMenuItemShowsAndHidesThePane() {
+    w->form->resize(1000, 700);
+    QVERIFY(w->form->DevTools1->isEnabled());
+    w->form->DevTools1->trigger();
+    QVERIFY(w->form->DevTools1->isChecked());
+    QVERIFY(w->form->devToolsPane()->shown());
+    QCOMPARE(w->form->DevTools->width(), w->form->frameGeometry().width() / 4);
+    QVERIFY(viewIn(w->form->DevTools));
+    w->form->DevTools1->trigger();
+    QVERIFY(!w->form->DevTools1->isChecked());
+    QVERIFY(!w->form->devToolsPane()->shown());
+}
+
+void TestBrowserHost::f12TogglesOncePerRelease() {
+    server.setPage("/plain", "<html><head><title>Plain</title></head><body><p>Text</p></body></html>");
+    QVERIFY(loadAndWait(*w, server.url(u"/plain"_s)));
+    w->form->activateWindow();
+    viewIn(w->form->CEFWindowParent1)->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget());
+    QWidget *focus = QApplication::focusWidget();
+
+    // Held down: the repeats do nothing; the release toggles once.
+    sendKey(focus, QEvent::KeyPress);
+    for (int i = 0; i < 5; ++i) {
+        sendKey(focus, QEvent::KeyRelease, {}, true);
+        sendKey(focus, QEvent::KeyPress, {}, true);
+    }
+    QTest::qWait(50);
+    QVERIFY(!w->form->devToolsPane()->shown());
+    sendKey(focus, QEvent::KeyRelease);
+    QTRY_VERIFY(w->form->devToolsPane()->shown());
+    QTest::qWait(50);
+    QVERIFY(w->form->devToolsPane()->shown());
+
+    // Modifiers are not looked at; typed in the address box it acts the same.
+    w->form->URLCbx->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != focus);
+    sendKey(QApplication::focusWidget(), QEvent::KeyPress, Qt::ShiftModifier);
+    sendKey(QApplication::focusWidget(), QEvent::KeyRelease, Qt::ShiftModifier);
+    QTRY_VERIFY(!w->form->devToolsPane()->shown());
+    // The menu item's check mark changes only through its own clicks.
+    QVERIFY(!w->form->DevTools1->isChecked());
+}
+
+void TestBrowserHost::hoveredLinkShowsInPanel2() {
+    server.setPage("/links", "<html><head><title>Links</title></head><body style='margin:0'>"
+                             "<a href='/target' style='display:block;width:400px;height:200px'>Go</a>"
+                             "</body></html>");
+    QVERIFY(loadAndWait(*w, server.url(u"/links"_s)));
+    QWebEngineView *view = viewIn(w->form->CEFWindowParent1);
+    QSignalSpy status(&w->engine, &TBrowserEngine::StatusMessage);
+    QWidget *target = view->focusProxy();
+    QTest::mouseMove(target, QPoint(30, 30));
+    QTest::mouseMove(target, QPoint(40, 40));
+    QVERIFY(status.wait(10000) || !status.isEmpty());
+    QTRY_COMPARE(w->form->StatusPanel2->text(), server.url(u"/target"_s));
+    // The engine sets the pointer over a link itself.
+    QTRY_COMPARE(view->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestBrowserHost::progressTexts_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+    const int going = int(TDownloadState::InProgress);
+    QTest::newRow("known size") << going << qint64(450) << qint64(1000) << u"/d/f.bin : 45%"_s;
+    QTest::newRow("unknown size") << going << qint64(1234) << qint64(-1)
+                                  << u"/d/f.bin : 1234 bytes received"_s;
+    QTest::newRow("nothing yet") << going << qint64(0) << qint64(1000) << u"/d/f.bin : 0%"_s;
+    QTest::newRow("completed") << int(TDownloadState::Completed) << qint64(10) << qint64(10)
+                               << u"/d/f.bin completed"_s;
+    QTest::newRow("cancelled") << int(TDownloadState::Cancelled) << qint64(1) << qint64(10)
+                               << u"/d/f.bin canceled"_s;
+    QTest::newRow("failed") << int(TDownloadState::Failed) << qint64(1) << qint64(10)
+                            << u"/d/f.bin failed: disk full"_s;
+}
+
+void TestBrowserHost::progressTexts() {
+    QFETCH(int, state);
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    TDownloadUpdate update;
+    update.state = TDownloadState(state);
+    update.received = received;
+    update.total = total;
+    update.path = u"/d/f.bin"_s;
+    update.error = u"disk full"_s;
+    QCOMPARE(TDownloads::ProgressText(update), text);
+}
+
+void TestBrowserHost::downloadRefusedWhileAllowDownloadsIsOff() {
+    server.setDownload("/file.bin", "report.bin", QByteArray(5000, 'x'), true);
+    QVERIFY(!w->form->AllowDownloads1->isChecked());
+    QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
+    w->engine.LoadURL(server.url(u"/file.bin"_s));
+    QVERIFY(asked.wait(20000));
+    QCOMPARE(
+        w->form->StatusPanel2->text(),
+        u"The download of \"report.bin\" was refused: downloads are off (Settings > Allow Downloads turns "
+        "them on)."_s);
+    QVERIFY(!w->form->findChild<QFileDialog *>());
+    QTest::qWait(300);
+    QCOMPARE(filesIn(w->dir.filePath(u"Documents"_s)), QStringList());
+}
+
+void TestBrowserHost::downloadConfirmedInTheSaveDialog_data() {
+    QTest::addColumn<bool>("knownSize");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("known size, proposed place") << true << false << QByteArray("report.bin");
+    QTest::newRow("unknown size, proposed place") << false << false << QByteArray("stream.bin");
+    QTest::newRow("known size, another place") << true << true << QByteArray("report.bin");
+    QTest::newRow("no suggested name") << true << false << QByteArray();
+}
+
+void TestBrowserHost::downloadConfirmedInTheSaveDialog() {
+    QFETCH(bool, knownSize);
+    QFETCH(bool, elsewhere);
+    QFETCH(QByteArray, name);
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char('a' + i % 26));
+    // The download stays open until the test lets it end, so the dialog is answered while it runs.
+    server.setDownload("/file", name, bytes, knownSize, true);
+    w->form->AllowDownloads1->trigger();
+    QVERIFY(w->form->AllowDownloads1->isChecked());
+    QSignalSpy updates(&w->engine, &TBrowserEngine::DownloadUpdated);
+    w->engine.LoadURL(server.url(u"/file"_s));
+
+    auto *dialog = waitForChild<QFileDialog>(w->form.get());
+    QVERIFY(dialog);
+    const QString documents = w->dir.filePath(u"Documents"_s);
+    // An attachment without a name is named by the engine after the address.
+    const QString proposed = QDir(documents).filePath(name.isEmpty() ? u"file"_s : QString::fromUtf8(name));
+    QCOMPARE(dialog->selectedFiles().value(0), proposed);
+    const QString target = elsewhere ? w->dir.filePath(u"chosen.bin"_s) : proposed;
+    save(dialog, target);
+    QVERIFY(QTest::qWaitFor([&] { return !updates.isEmpty(); }, 20000));
+    server.release();
+    QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+    QCOMPARE(readAll(target), bytes);
+    // Nothing else is left: no part file under any name.
+    QCOMPARE(filesIn(documents), elsewhere ? QStringList() : QStringList{QFileInfo(target).fileName()});
+    // The size, where the server says it, is known while it runs.
+    bool sawSize = false;
+    for (const QList<QVariant> &update : std::as_const(updates)) {
+        const auto state = update.at(0).value<TDownloadUpdate>();
+        sawSize |= state.received < bytes.size() && state.total == bytes.size();
+    }
+    QCOMPARE(sawSize, knownSize);
+}
+
+// A download of "report.bin" that stays open until the server is released,
+// with its save dialog shown and its part file, the engine's own, on disk.
+QFileDialog *TestBrowserHost::startHeldDownload() {
+    server.setDownload("/file", "report.bin", QByteArray(200000, 'x'), true, true);
+    w->form->AllowDownloads1->trigger();
+    w->engine.LoadURL(server.url(u"/file"_s));
+    auto *dialog = waitForChild<QFileDialog>(w->form.get());
+    const QString documents = w->dir.filePath(u"Documents"_s);
+    const bool written =
+        QTest::qWaitFor([&] { return filesIn(documents) == QStringList{u"report.bin.download"_s}; }, 20000);
+    return written ? dialog : nullptr;
+}
+
+void TestBrowserHost::downloadCancelledInTheSaveDialogLeavesNothing() {
+    QFileDialog *dialog = startHeldDownload();
+    QVERIFY(dialog);
+    const QString documents = w->dir.filePath(u"Documents"_s);
+    dialog->reject();
+    QTRY_COMPARE(w->form->StatusPanel2->text(), QDir(documents).filePath(u"report.bin"_s) + u" canceled"_s);
+    server.release();
+    QTRY_COMPARE(filesIn(documents), QStringList());
+}
+
+void TestBrowserHost::downloadToAPlaceThatCannotBeWrittenSaysSo() {
+    server.setDownload("/file", "report.bin", QByteArray(1000, 'x'), true);
+    w->form->AllowDownloads1->trigger();
+    w->engine.LoadURL(server.url(u"/file"_s));
+    auto *dialog = waitForChild<QFileDialog>(w->form.get());
+    QVERIFY(dialog);
+    // A folder that is a file: no one, root included, can write beneath it.
+    QVERIFY(writeAll(w->dir.filePath(u"blocker"_s), "x"));
+    const QString target = w->dir.filePath(u"blocker/report.bin"_s);
+    save(dialog, target);
+    QTRY_VERIFY_WITH_TIMEOUT(w->form->StatusPanel2->text().startsWith(target + u" failed: "_s), 20000);
+    QCOMPARE(filesIn(w->dir.filePath(u"Documents"_s)), QStringList());
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestBrowserHost::downloadRefusedDuringARun() {
+    server.setDownload("/file", "report.bin", QByteArray(1000, 'x'), true);
+    w->form->AllowDownloads1->trigger();
+    QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
+    QVERIFY(runList(*w, {server.url(u"/file"_s)}));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!w->form->findChild<QFileDialog *>());
+    QCOMPARE(filesIn(w->dir.filePath(u"Documents"_s)), QStringList());
+}
+
+void TestBrowserHost::closingTheWindowCancelsADownload() {
+    // Closed while the save dialog is still open and the download running.
+    QVERIFY(startHeldDownload());
+    const QString documents = w->dir.filePath(u"Documents"_s);
+    QSignalSpy closed(w->form.get(), &TAppForm::FormClosed);
+    w->form->close();
+    QVERIFY(closed.wait(10000));
+    QTRY_COMPARE(filesIn(documents), QStringList());
+    server.release();
+}
+
+void TestBrowserHost::permissionQuestion_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("access");
+    QTest::newRow("yes grants both") << true << u"granted"_s
+                                     << u"Video access : True - Audio access : True"_s;
+    QTest::newRow("no denies") << false << u"denied"_s << u"Video access : False - Audio access : False"_s;
+}
+
+void TestBrowserHost::permissionQuestion() {
+    QFETCH(bool, yes);
+    QFETCH(QString, title);
+    QFETCH(QString, access);
+    server.setPage("/media", "<html><head><title>asking</title></head><body><script>"
+                             "navigator.mediaDevices.getUserMedia({audio: true, video: true})"
+                             ".then(() => document.title = 'granted', () => document.title = 'denied');"
+                             "</script></body></html>");
+    QSignalSpy titles(&w->engine, &TBrowserEngine::TitleChange);
+    w->engine.LoadURL(server.url(u"/media"_s));
+    auto *box = waitForChild<QMessageBox>(w->form.get());
+    QVERIFY(box);
+    QCOMPARE(box->text(), server.url(u"/"_s) + u" is asking for permission to access : \r\nDevice audio\r\n"
+                                               "Device video\r\n\r\nDo you want allow it?"_s);
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    QVERIFY(
+        QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0).toString() == title; }, 20000));
+    QCOMPARE(w->form->StatusPanel2->text(), access);
+}
+
+void TestBrowserHost::permissionRefusedDuringARun() {
+    server.setPage("/media", "<html><head><title>asking</title></head><body><script>"
+                             "navigator.mediaDevices.getUserMedia({video: true})"
+                             ".then(() => document.title = 'granted', () => document.title = 'denied');"
+                             "</script></body></html>");
+    QSignalSpy asked(&w->engine, &TBrowserEngine::PermissionRequested);
+    QVERIFY(runList(*w, {server.url(u"/media"_s)}));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!w->form->findChild<QMessageBox *>());
+    const QStringList written = filesIn(w->dir.filePath(u"out"_s));
+    QCOMPARE(written.size(), 1);
+    QVERIFY(readAll(w->out(written.first())).contains("<title>denied</title>"));
+}
+
+void TestBrowserHost::secondRequestDeniesTheFirst() {
+    // Qt WebEngine asks one question per page at a time, so the second comes from a pop-up.
+    server.setPage("/popup",
+                   "<html><head><title>popup asking</title></head><body><script>"
+                   "navigator.mediaDevices.getUserMedia({audio: true})"
+                   ".then(() => document.title = 'popup granted', () => document.title = 'popup denied');"
+                   "</script></body></html>");
+    server.setPage("/media", "<html><head><title>asking</title></head><body><script>"
+                             "navigator.mediaDevices.getUserMedia({video: true})"
+                             ".then(() => document.title = 'granted', () => document.title = 'denied');"
+                             "</script></body></html>");
+    QSignalSpy titles(&w->engine, &TBrowserEngine::TitleChange);
+    QSignalSpy popupTitles(&w->engine, &TBrowserEngine::PopupTitleChange);
+    QSignalSpy asked(&w->engine, &TBrowserEngine::PermissionRequested);
+    w->engine.LoadURL(server.url(u"/media"_s));
+    QVERIFY(asked.wait(20000));
+    QVERIFY(waitForChild<QMessageBox>(w->form.get()));
+    w->engine.ExecuteJavaScript(u"window.open('/popup')"_s);
+    QVERIFY(asked.wait(20000));
+    // The first was denied; the question now is the pop-up's.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !titles.isEmpty() && titles.last().at(0).toString() == u"denied"_s; }, 20000));
+    QMessageBox *box = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto boxes = w->form->findChildren<QMessageBox *>();
+            box = boxes.isEmpty() ? nullptr : boxes.last();
+            return boxes.size() == 1 && box->isVisible() && box->text().contains(u"Device audio"_s);
+        },
+        10000));
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !popupTitles.isEmpty() && popupTitles.last().at(1).toString() == u"popup granted"_s; },
+        20000));
+}
+
+void TestBrowserHost::clientCertificateChosenInTheDialog_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("the offered certificate") << true << u"Glintpage Test User"_s;
+    QTest::newRow("none") << false << QString();
+}
+
+void TestBrowserHost::clientCertificateChosenInTheDialog() {
+    QFETCH(bool, choose);
+    QFETCH(QString, sent);
+    TTlsServer site;
+    site.askClientCertificate();
+    QVERIFY(site.listen());
+    QSignalSpy served(&site, &TTlsServer::requestServed);
+    w->engine.LoadURL(site.site() + u"/private"_s);
+    auto *dialog = waitForChild<TCertificateDialog>(w->form.get());
+    QVERIFY2(dialog, "no certificate was offered: is the NSS database of the test's HOME read?");
+    QCOMPARE(dialog->list()->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = dialog->list()->topLevelItem(0);
+    QCOMPARE(row->text(0), u"Glintpage Test User (Glintpage Tests)"_s);
+    QCOMPARE(row->text(1), u"Glintpage Test CA"_s);
+    QVERIFY(row->text(2).startsWith(u"21"_s));
+    if (choose)
+        dialog->accept();
+    else
+        dialog->reject();
+    QVERIFY(served.wait(20000));
+    QCOMPARE(site.requests.last().clientName, sent);
+}
+
+void TestBrowserHost::clientCertificateDuringARunIsNone() {
+    TTlsServer site;
+    site.askClientCertificate();
+    QVERIFY(site.listen());
+    QSignalSpy asked(&w->engine, &TBrowserEngine::ClientCertificateRequested);
+    QVERIFY(runList(*w, {site.site() + u"/private"_s}));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!w->form->findChild<TCertificateDialog *>());
+    QVERIFY(!site.requests.isEmpty());
+    QCOMPARE(site.requests.last().clientName, QString());
+}
+
+void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
+    server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
+    server.setPage("/flood", "<html><head><title>Flood</title></head><body><script>"
+                             "for (let i = 0; i < 100; ++i) window.open('/child');"
+                             "</script></body></html>");
+    QSignalSpy asked(&w->engine, &TBrowserEngine::PopupRequested);
+    QVERIFY(loadAndWait(*w, server.url(u"/flood"_s)));
+    QVERIFY(QTest::qWaitFor([&] { return asked.size() == 100; }, 20000));
+    TPopupWindows *popups = w->form->popupWindows();
+    QCOMPARE(popups->count(), TPopupWindows::kMaxPopups);
+    QCOMPARE(w->form->StatusPanel2->text(),
+             u"A pop-up window was refused: 20 pop-up windows are open already."_s);
+    QList<QWidget *> windows;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != w->form.get() && top->isVisible() && viewIn(top))
+            windows.append(top);
+    }
+    QCOMPARE(windows.size(), 20);
+    QTRY_COMPARE(windows.first()->windowTitle(), u"Child"_s);
+    QCOMPARE(windows.first()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    // A closed pop-up frees its page and its place.
+    QPointer<QWebEnginePage> page = viewIn(windows.first())->page();
+    windows.first()->close();
+    QTRY_VERIFY(!page);
+    QCOMPARE(popups->count(), 19);
+}
+
+void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
+    server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
+    QSignalSpy titles(&w->engine, &TBrowserEngine::PopupTitleChange);
+    w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/child"_s) + u"')"_s);
+    QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(1).toString() == u"Child"_s; },
+                            20000));
+    auto *host = titles.last().at(0).value<QWidget *>();
+    QVERIFY(host);
+    QMenu *menu = rightClick(viewIn(host));
+    QVERIFY(menu);
+    const QStringList items = captions(menu);
+    QCOMPARE(items.last(), u"Show DevTools"_s);
+    QVERIFY(!items.contains(u"Mute audio"_s));
+    QVERIFY(items.size() > 1 && items.at(items.size() - 2) != u"-"_s);
+    itemOf(menu, u"Show DevTools"_s)->trigger();
+    menu->close();
+    QWidget *tools = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget *child : host->findChildren<QWidget *>()) {
+                if (child->isWindow() && child->windowTitle() == u"DevTools"_s)
+                    tools = child;
+            }
+            return tools && tools->isVisible();
+        },
+        10000));
+    QVERIFY(viewIn(tools));
+    QTRY_COMPARE_WITH_TIMEOUT(viewIn(tools)->url().scheme(), u"devtools"_s, 20000);
+}
+
+void TestBrowserHost::pageDialogsNeverBlockARun() {
+    server.setPage("/dialogs", "<html><head><title>Dialogs</title></head><body><p id=r></p><script>"
+                               "alert('hello');"
+                               "document.getElementById('r').textContent = 'confirm=' + confirm('sure?') +"
+                               " ' prompt=' + prompt('name?', 'x');"
+                               "</script></body></html>");
+    QSignalSpy answered(&w->engine, &TBrowserEngine::JavaScriptDialogAnswered);
+    QVERIFY(runList(*w, {server.url(u"/dialogs"_s)}));
+    QCOMPARE(answered.size(), 3);
+    QCOMPARE(answered.first().at(0).toString(), u"the page's alert \"hello\" was answered with OK"_s);
+    QVERIFY(readAll(w->out(u"Dialogs.html"_s)).contains("confirm=false prompt=null"));
+    QVERIFY(!w->form->findChild<QMessageBox *>());
+}
+
+void TestBrowserHost::closingEndsWithPopupsAndDevToolsOpen() {
+    server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
+    QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
+    w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/child"_s) + u"')"_s);
+    QVERIFY(loaded.wait(20000));
+    w->form->DevTools1->trigger();
+    auto *host = loaded.first().at(0).value<QWidget *>();
+    QPointer<QWidget> popup = host;
+    QSignalSpy closed(w->form.get(), &TAppForm::FormClosed);
+    w->form->close();
+    QVERIFY(closed.wait(10000));
+    QVERIFY(!popup);
+    QVERIFY(w->form->canClose());
+}
+
+// The engine reads the user's NSS database and camera devices when it starts,
+// so both are made before: a database in a HOME of the test's own holding the
+// test authority (trusted for servers) and the client certificate, and the
+// engine's fake capture devices. The window is shown on a display of the
+// test's own, where someone could answer its questions.
+int main(int argc, char **argv) {
+    QTemporaryDir home;
+    const QString database = home.filePath(u".pki/nssdb"_s);
+    QDir().mkpath(database);
+    const auto tool = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitCode() == 0;
+    };
+    const QString sql = u"sql:"_s + database;
+    if (!tool(u"certutil"_s, {u"-N"_s, u"-d"_s, sql, u"--empty-password"_s}) ||
+        !tool(u"certutil"_s, {u"-A"_s, u"-d"_s, sql, u"-n"_s, u"Glintpage Test CA"_s, u"-t"_s, u"C,,"_s,
+                              u"-i"_s, TTlsServer::caFile()}) ||
+        !tool(u"pk12util"_s,
+              {u"-d"_s, sql, u"-i"_s, TTlsServer::fixture(u"client.p12"_s), u"-W"_s, QString()})) {
+        qCritical("the NSS database could not be made (libnss3-tools)");
+        return 1;
+    }
+    TXvfb display;
+    if (!display.start()) {
+        qCritical("no virtual X display could be started (xvfb)");
+        return 1;
+    }
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream");
+    return RunEngineTest<TestBrowserHost>(argc, argv);
+}
+
+#include "tst_browserhost.moc"

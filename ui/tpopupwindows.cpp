@@ -1,0 +1,67 @@
+#include "ui/tpopupwindows.h"
+
+#include "app/identity.h"
+#include "capture/tbrowserengine.h"
+
+#include <QApplication>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
+                             std::function<void(const QString &)> tell, std::function<bool()> closing,
+                             QObject *parent)
+    : QObject(parent), Chromium1(engine), FWindow(window), FTell(std::move(tell)),
+      FClosing(std::move(closing)) {
+    connect(engine, &TBrowserEngine::PopupRequested, this, &TPopupWindows::PopupRequested,
+            Qt::DirectConnection);
+    connect(engine, &TBrowserEngine::PopupLoaded, this, &TPopupWindows::PopupLoaded);
+    connect(engine, &TBrowserEngine::PopupTitleChange, this,
+            [](QWidget *host, const QString &title) { host->setWindowTitle(title); });
+}
+
+void TPopupWindows::PopupRequested(int browserId, QWidget **host) {
+    if (FPopups.size() >= kMaxPopups) {
+        FTell(u"A pop-up window was refused: %1 pop-up windows are open already."_s.arg(kMaxPopups));
+        return;
+    }
+    auto *popup = new QWidget(FWindow, Qt::Window);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setWindowIcon(QApplication::windowIcon());
+    popup->setWindowTitle(AppTitle);
+    popup->resize(800, 600);
+    FPopups.insert(browserId, popup);
+    connect(popup, &QObject::destroyed, this, [this, browserId] {
+        FPopups.remove(browserId);
+        FDevTools.remove(browserId);
+    });
+    popup->show();
+    *host = popup;
+}
+
+void TPopupWindows::PopupLoaded(QWidget *host) {
+    // A pop-up that has loaded takes the keyboard, unless the program is closing.
+    if (FClosing() || host->window() == FWindow)
+        return;
+    host->window()->activateWindow();
+    host->window()->raise();
+}
+
+void TPopupWindows::ShowDevToolsWindow(int browserId) {
+    QWidget *popup = FPopups.value(browserId);
+    if (!popup)
+        return;
+    QPointer<QWidget> &tools = FDevTools[browserId];
+    if (!tools) {
+        // A child of its pop-up: it closes with it.
+        tools = new QWidget(popup, Qt::Window);
+        tools->setAttribute(Qt::WA_DeleteOnClose);
+        tools->setWindowTitle(u"DevTools"_s);
+        tools->setWindowIcon(QApplication::windowIcon());
+        tools->resize(800, 500);
+        tools->show();
+        Chromium1->ShowDevTools(browserId, tools, false);
+    }
+    tools->raise();
+    tools->activateWindow();
+}

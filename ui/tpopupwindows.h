@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+class TBrowserEngine;
+
+// The windows a page opens (window.open, target=_blank) and the DevTools
+// windows of those pop-ups. Each is a top-level window of ours with the
+// application's icon, owned by the main window so none outlives it.
+class TPopupWindows : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPopups = 20;
+
+    // tell: a message for the user (panel 2, stderr on the command line);
+    // closing: whether the main window is closing.
+    TPopupWindows(TBrowserEngine *engine, QWidget *window, std::function<void(const QString &)> tell,
+                  std::function<bool()> closing, QObject *parent);
+
+    int count() const { return int(FPopups.size()); }
+    // Opens, or raises, the separate "DevTools" window of a pop-up.
+    void ShowDevToolsWindow(int browserId);
+
+private:
+    void PopupRequested(int browserId, QWidget **host);
+    void PopupLoaded(QWidget *host);
+
+    TBrowserEngine *Chromium1;
+    QWidget *FWindow;
+    std::function<void(const QString &)> FTell;
+    std::function<bool()> FClosing;
+    QHash<int, QPointer<QWidget>> FPopups;
+    QHash<int, QPointer<QWidget>> FDevTools;
+};
