@@ -175,6 +175,18 @@ void TWebEngineBrowser::wirePage(TWebEnginePage *page, QWebEngineView *view, int
                     }
                 }
             });
+    // A page that goes takes its questions with it: nobody is asked them any more.
+    connect(page, &QObject::destroyed, this, [this] {
+        for (auto it = FPermissions.begin(); it != FPermissions.end();) {
+            if (it->page) {
+                ++it;
+                continue;
+            }
+            const int id = it.key();
+            it = FPermissions.erase(it);
+            Q_EMIT PermissionRequestCanceled(id);
+        }
+    });
     connect(page, &QWebEnginePage::selectClientCertificate, this,
             [this](QWebEngineClientCertificateSelection selection) {
                 const int id = ++FLastRequestId;

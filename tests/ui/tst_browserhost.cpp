@@ -160,6 +160,7 @@ private Q_SLOTS:
     void permissionQuestion();
     void permissionRefusedDuringARun();
     void secondRequestDeniesTheFirst();
+    void aQuestionGoesWithItsPopup();
 
     void clientCertificateChosenInTheDialog_data();
     void clientCertificateChosenInTheDialog();
@@ -522,6 +523,23 @@ void TestBrowserHost::secondRequestDeniesTheFirst() {
         20000));
 }
 
+void TestBrowserHost::aQuestionGoesWithItsPopup() {
+    server.setPage("/popup", "<html><head><title>popup asking</title></head><body><script>"
+                             "navigator.mediaDevices.getUserMedia({video: true});"
+                             "</script></body></html>");
+    QSignalSpy asked(&w->engine, &TBrowserEngine::PermissionRequested);
+    QSignalSpy cancelled(&w->engine, &TBrowserEngine::PermissionRequestCanceled);
+    QSignalSpy popups(&w->engine, &TBrowserEngine::PopupTitleChange);
+    w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/popup"_s) + u"')"_s);
+    QVERIFY(asked.wait(20000));
+    QPointer<QMessageBox> box = waitForChild<QMessageBox>(w->form.get());
+    QVERIFY(box);
+    QVERIFY(!popups.isEmpty());
+    popups.last().at(0).value<QWidget *>()->close();
+    QTRY_COMPARE(cancelled.size(), 1);
+    QTRY_VERIFY(!box);
+}
+
 void TestBrowserHost::clientCertificateChosenInTheDialog_data() {
     QTest::addColumn<bool>("choose");
     QTest::addColumn<QString>("sent");
@@ -599,6 +617,8 @@ void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
                             20000));
     auto *host = titles.last().at(0).value<QWidget *>();
     QVERIFY(host);
+    // A pop-up whose page has loaded takes the keyboard.
+    QTRY_COMPARE(QApplication::activeWindow(), host);
     QMenu *menu = rightClick(viewIn(host));
     QVERIFY(menu);
     const QStringList items = captions(menu);

@@ -3,6 +3,7 @@
 
 #include "testfiles.h"
 #include "tinstall.h"
+#include "tloopbackserver.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void printThatNeverEndsNeverCrashes();
     void fullDiskLeavesNoShortFile();
     void pageDialogsAreAnsweredHeadless();
+    void browserQuestionsAreRefusedOnTheCommandLine();
 };
 
 void TestHostilePages::printThatNeverEndsNeverCrashes() {
@@ -98,6 +100,41 @@ void TestHostilePages::pageDialogsAreAnsweredHeadless() {
     QVERIFY(errors.contains("glintpage: the page's confirm \"sure?\" was answered with Cancel\n"));
     QVERIFY(errors.contains("glintpage: the page's prompt \"name?\" was answered with Cancel\n"));
     QVERIFY(readAll(install.dir.filePath(u"out/dialogs.html"_s)).contains("confirm=false prompt=null"));
+}
+
+void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
+    // A page that starts a download and asks for the camera while nobody watches.
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setDownload("/file", "report.bin", QByteArray(1000, 'x'), true);
+    server.setPage("/asks",
+                   "<html><head><title>Asks</title></head><body><script>"
+                   "const a = document.createElement('a'); a.href = '/file'; a.download = 'report.bin';"
+                   "document.body.appendChild(a); a.click();"
+                   "navigator.mediaDevices.getUserMedia({video: true})"
+                   ".then(() => document.title = 'granted', () => document.title = 'denied');"
+                   "</script></body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\nAllowDownloads=1\n"));
+    QProcess process;
+    QProcessEnvironment env = install.environment();
+    env.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--use-fake-device-for-media-stream"_s);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(install.dir.path());
+    process.start(install.program(), {u"-input="_s + server.url(u"/asks"_s), u"-output=out/asks.html"_s});
+    QVERIFY(finished(process));
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(
+        errors.contains("glintpage: The download of \"report.bin\" was refused: nobody can confirm it during "
+                        "a run.\n"),
+        errors.constData());
+    const QByteArray refused =
+        "glintpage: " + server.url(u"/"_s).toUtf8() +
+        " was refused access to camera, microphone or screen: nobody can answer during a run.\n";
+    QVERIFY2(errors.contains(refused), errors.constData());
+    QVERIFY(readAll(install.dir.filePath(u"out/asks.html"_s)).contains("<title>denied</title>"));
+    QCOMPARE(QDir(install.dir.filePath(u"home"_s)).entryList({u"report.bin*"_s}, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHostilePages)
