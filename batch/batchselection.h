@@ -1,0 +1,32 @@
+#pragma once
+
+#include "batch/batchreport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// An entry of a batch: its address and its fixed position among the list's
+// non-empty lines, counted from 1. The position names its files and its report
+// row, so parallel jobs, shards and resumed runs never name anything after
+// what happens to be on disk.
+struct TBatchEntry {
+    int index = 0;
+    QString address;
+
+    bool operator==(const TBatchEntry &other) const {
+        return index == other.index && address == other.address;
+    }
+};
+
+// The entries of the list's lines that shard K of N takes: those whose
+// position, counted from 0, modulo N is K-1. Blank lines count for nothing.
+QList<TBatchEntry> BatchEntries(const QStringList &lines, int shard, int shards);
+
+// The entries a resumed run still has to do: all but those a report row
+// records as ok.
+QList<TBatchEntry> EntriesToDo(const QList<TBatchEntry> &entries, const QList<TReportRow> &done);
+
+// The stem of an entry's files: its six-digit position, a blank, and the
+// name the window would give it (a title or a custom name).
+QString BatchStem(int index, const QString &baseName);

@@ -1,0 +1,166 @@
+#include "batch/batchreport.h"
+#include "batch/batchselection.h"
+
+#include "testfiles.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TReportRow row(int index, const QString &status, const QString &title = u"Title"_s) {
+    TReportRow r;
+    r.index = index;
+    r.address = u"http://127.0.0.1:8080/p%1"_s.arg(index);
+    r.finalAddress = r.address + u"?moved"_s;
+    r.title = title;
+    r.status = status;
+    r.httpStatus = status == u"ok"_s ? 200 : 0;
+    r.files = {u"/out/%1 a.png"_s.arg(index, 6, 10, QChar(u'0')), u"/out/b.png"_s};
+    r.bytes = 123456789012;
+    r.milliseconds = 1500;
+    r.error = status == u"ok"_s ? QString() : u"net::ERR_CONNECTION_REFUSED"_s;
+    return r;
+}
+
+} // namespace
+
+class TestBatchReport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rowsReadBackAsWritten_data();
+    void rowsReadBackAsWritten();
+    void tornAndJunkLinesAreSkipped_data();
+    void tornAndJunkLinesAreSkipped();
+    void writerAppendsAfterATornLineAndLocks_data();
+    void writerAppendsAfterATornLineAndLocks();
+    void shardsTakeEveryNthEntry_data();
+    void shardsTakeEveryNthEntry();
+    void resumeSkipsWhatIsOk();
+    void stemsAreFixedByPosition();
+};
+
+void TestBatchReport::rowsReadBackAsWritten_data() {
+    QTest::addColumn<bool>("jsonLines");
+    QTest::addColumn<QString>("title");
+    for (const bool json : {false, true}) {
+        const char *kind = json ? "jsonl" : "csv";
+        QTest::addRow("%s plain", kind) << json << u"Title"_s;
+        QTest::addRow("%s commas and quotes", kind) << json << u"a, \"b\", c"_s;
+        QTest::addRow("%s line breaks", kind) << json << u"one\ntwo\r\nthree"_s;
+        QTest::addRow("%s non-Latin", kind) << json << u"Grüße – 日本語 😀"_s;
+        QTest::addRow("%s empty", kind) << json << QString();
+    }
+}
+
+void TestBatchReport::rowsReadBackAsWritten() {
+    QFETCH(bool, jsonLines);
+    QFETCH(QString, title);
+    QByteArray bytes = jsonLines ? QByteArray() : ReportCsvHeader();
+    const QList<TReportRow> rows = {row(1, u"ok"_s, title), row(2, u"failed"_s, title), row(3, u"timeout"_s)};
+    for (const TReportRow &r : rows)
+        bytes += EncodeReportRow(r, jsonLines);
+    QCOMPARE(DecodeReport(bytes, jsonLines), rows);
+}
+
+void TestBatchReport::tornAndJunkLinesAreSkipped_data() {
+    QTest::addColumn<bool>("jsonLines");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("csv cut in a field") << false << 10;
+    QTest::newRow("csv cut before its line end") << false << 1;
+    QTest::newRow("jsonl cut in a field") << true << 10;
+    QTest::newRow("jsonl cut before its line end") << true << 1;
+}
+
+void TestBatchReport::tornAndJunkLinesAreSkipped() {
+    QFETCH(bool, jsonLines);
+    QFETCH(int, cut);
+    QByteArray bytes = jsonLines ? QByteArray() : ReportCsvHeader();
+    bytes += EncodeReportRow(row(1, u"ok"_s), jsonLines);
+    bytes += "garbage line\n";
+    const QByteArray last = EncodeReportRow(row(2, u"ok"_s, u"quoted \"end\""_s), jsonLines);
+    bytes += last.left(last.size() - cut);
+    const QList<TReportRow> read = DecodeReport(bytes, jsonLines);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().index, 1);
+}
+
+void TestBatchReport::writerAppendsAfterATornLineAndLocks_data() {
+    QTest::addColumn<bool>("jsonLines");
+    QTest::newRow("csv") << false;
+    QTest::newRow("jsonl") << true;
+}
+
+void TestBatchReport::writerAppendsAfterATornLineAndLocks() {
+    QFETCH(bool, jsonLines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"report"_s);
+    QString error;
+    {
+        TReportWriter writer;
+        QVERIFY2(writer.open(path, jsonLines, false, &error), qPrintable(error));
+        QVERIFY(writer.append(row(1, u"ok"_s), &error));
+        // A second run on the same report refuses while the first holds it.
+        TReportWriter second;
+        QVERIFY(!second.open(path, jsonLines, true, &error));
+        QVERIFY2(error.contains(u"is being written by another run"_s), qPrintable(error));
+    }
+    // A run killed in the middle of a row, with a line break inside a quoted field.
+    const QByteArray torn = EncodeReportRow(row(2, u"ok"_s, u"a\nb"_s), jsonLines);
+    QVERIFY(writeAll(path, readAll(path) + torn.left(torn.size() - 3)));
+    {
+        TReportWriter resumed;
+        QVERIFY2(resumed.open(path, jsonLines, true, &error), qPrintable(error));
+        QVERIFY(resumed.append(row(3, u"failed"_s), &error));
+    }
+    QCOMPARE(DecodeReport(readAll(path), jsonLines),
+             (QList<TReportRow>{row(1, u"ok"_s), row(3, u"failed"_s)}));
+    // A fresh run starts the report again.
+    TReportWriter fresh;
+    QVERIFY(fresh.open(path, jsonLines, false, &error));
+    QCOMPARE(readAll(path), jsonLines ? QByteArray() : ReportCsvHeader());
+}
+
+void TestBatchReport::shardsTakeEveryNthEntry_data() {
+    QTest::addColumn<int>("shard");
+    QTest::addColumn<int>("shards");
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::newRow("one shard takes all") << 1 << 1 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("1/2") << 1 << 2 << QList<int>{1, 3, 5};
+    QTest::newRow("2/2") << 2 << 2 << QList<int>{2, 4};
+    QTest::newRow("3/3") << 3 << 3 << QList<int>{3};
+    QTest::newRow("more shards than entries") << 7 << 8 << QList<int>{};
+}
+
+void TestBatchReport::shardsTakeEveryNthEntry() {
+    QFETCH(int, shard);
+    QFETCH(int, shards);
+    QFETCH(QList<int>, indexes);
+    // Blank lines count for nothing; addresses keep their text, trimmed.
+    const QStringList lines = {u"a"_s, u""_s, u"  b "_s, u"c"_s, u"\t"_s, u"d"_s, u"e"_s};
+    const QStringList addresses = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+    QList<int> got;
+    for (const TBatchEntry &entry : BatchEntries(lines, shard, shards)) {
+        got.append(entry.index);
+        QCOMPARE(entry.address, addresses.at(entry.index - 1));
+    }
+    QCOMPARE(got, indexes);
+}
+
+void TestBatchReport::resumeSkipsWhatIsOk() {
+    const QList<TBatchEntry> entries = BatchEntries({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 1, 1);
+    // An entry that failed first and succeeded on a later run counts as done.
+    const QList<TReportRow> done = {row(1, u"ok"_s), row(2, u"failed"_s), row(3, u"timeout"_s),
+                                    row(2, u"ok"_s)};
+    QCOMPARE(EntriesToDo(entries, done), (QList<TBatchEntry>{{3, u"c"_s}, {4, u"d"_s}}));
+}
+
+void TestBatchReport::stemsAreFixedByPosition() {
+    QCOMPARE(BatchStem(7, u"Example Domain"_s), u"000007 Example Domain"_s);
+    QCOMPARE(BatchStem(1234567, u"x"_s), u"1234567 x"_s);
+}
+
+QTEST_GUILESS_MAIN(TestBatchReport)
+#include "tst_batchreport.moc"
