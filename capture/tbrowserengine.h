@@ -116,6 +116,9 @@ Q_SIGNALS:
     void BeforeClose(int browserId);
     void LoadingStateChange(bool isLoading);
     void LoadingProgressChange(double progress);
+    // The main frame's load failed (it still ends with LoadingStateChange):
+    // why, and the HTTP status when the server answered with an error.
+    void LoadFailed(const QString &error, int httpStatus);
     void TitleChange(const QString &title);
     void AddressChange(const QString &address);
     // error: what went wrong, empty on success.

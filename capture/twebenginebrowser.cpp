@@ -69,6 +69,16 @@ TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &
         FProfile->setCachePath(cacheFolder);
         FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
+    init();
+}
+
+TWebEngineBrowser::TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent)
+    : TBrowserEngine(parent), FProfile(sibling->FProfile), FCloseGrace(new QTimer(this)),
+      FOwnsProfile(false) {
+    init();
+}
+
+void TWebEngineBrowser::init() {
     FDownloads = new TWebEngineDownloads(FProfile, this);
     FCloseGrace->setSingleShot(true);
     FCloseGrace->setInterval(kCloseGraceMs);
@@ -83,7 +93,8 @@ TWebEngineBrowser::~TWebEngineBrowser() {
     if (!FAbandoned.isEmpty()) {
         // Set-aside pages must outlive everything they use, the profile
         // included; the program ends without tearing them down.
-        FProfile->setParent(nullptr);
+        if (FOwnsProfile)
+            FProfile->setParent(nullptr);
         return;
     }
     // Pages must go before their profile.
@@ -132,6 +143,10 @@ void TWebEngineBrowser::attachView() {
     wirePage(FPage, FView, FBrowserId);
 
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            Q_EMIT LoadFailed(
+                info.errorString(),
+                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0);
         Q_EMIT LoadingStateChange(info.status() == QWebEngineLoadingInfo::LoadStartedStatus);
     });
     connect(FPage, &QWebEnginePage::loadProgress, this,

@@ -32,6 +32,9 @@ public:
     // cacheFolder; without a folder or a name it keeps nothing on disk.
     explicit TWebEngineBrowser(const QString &cacheFolder, const QString &profileName = QString(),
                                QObject *parent = nullptr);
+    // One more browser on the sibling's profile (its logins and cookies),
+    // for pages loaded side by side; it must go before the sibling.
+    explicit TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent = nullptr);
     ~TWebEngineBrowser() override;
 
     bool CreateBrowser(QWidget *host) override;
@@ -74,6 +77,7 @@ private:
         QWebEnginePage::Feature feature = QWebEnginePage::Notifications;
     };
 
+    void init();
     void attachView();
     TWebEnginePage *newPage(QWebEngineView *view);
     void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
@@ -109,4 +113,5 @@ private:
     bool FLandscape = false;
     bool FPrintBackground = true;
     bool FUnattended = false;
+    bool FOwnsProfile = true;
 };

@@ -4,6 +4,8 @@
 #include "app/folders.h"
 #include "app/instancelock.h"
 #include "app/versioninfo.h"
+#include "batch/batchmain.h"
+#include "batch/batchoptions.h"
 #include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
 #include "ui/signalbridge.h"
@@ -43,6 +45,12 @@ bool xDisplayUnreachable() {
 } // namespace
 
 int RunGlintpage(int argc, char **argv) {
+    // The unattended batch has a command line of its own and no window.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (IsBatchCommandLine(arguments))
+        return RunBatch(argc, argv);
     if (!displayAvailable()) {
         std::fputs(
             "glintpage: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

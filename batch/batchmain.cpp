@@ -1,0 +1,179 @@
+#include "batch/batchmain.h"
+
+#include "app/apperror.h"
+#include "app/datafolder.h"
+#include "app/folders.h"
+#include "app/settingsstore.h"
+#include "app/versioninfo.h"
+#include "batch/tbatchrunner.h"
+#include "capture/outputformat.h"
+#include "capture/tengineapp.h"
+#include "capture/twebenginebrowser.h"
+#include "urllist/listfile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void say(const QString &text) {
+    std::fprintf(stderr, "glintpage: %s\n", qPrintable(text));
+}
+
+// The window's stored capture settings, the batch's defaults.
+TBatchDefaults storedDefaults(const QString &settingsFile) {
+    TBatchDefaults defaults;
+    const auto store = OpenSettingsStore(settingsFile);
+    const QString section = u"Settings"_s;
+    const QString format = store->readString(section, u"OutputFormat"_s, u"PDF"_s).toLower();
+    const TBatchCommandLine probe =
+        ParseBatchCommandLine({u"--batch=-"_s, u"--output-dir=."_s, u"--format="_s + format}, defaults);
+    if (probe.error.isEmpty())
+        defaults.format = probe.options.format;
+    defaults.delaySeconds = store->readInteger(section, u"Delay"_s, 3);
+    defaults.landscape = store->readString(section, u"Orientation"_s, QString()) == u"Landscape"_s;
+    defaults.printBackground = store->readString(section, u"PrintBackground"_s, u"ON"_s) != u"OFF"_s;
+    defaults.scrollToEnd = store->readString(section, u"ScrollToEnd"_s, u"ON"_s) != u"OFF"_s;
+    if (store->readString(section, u"OutputFilename"_s, QString()) == u"Custom"_s)
+        defaults.customName = store->readString(section, u"CustomFilename"_s, u"Screenshot"_s);
+    return defaults;
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number) {
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int RunBatch(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    EnsureHomeFolder();
+    const TFolders folders = TFolders::fromSystem();
+    TEXEVersionData identity;
+    try {
+        identity = ReadEXEVersionData(folders.exeFile);
+    } catch (const TAppError &e) {
+        say(QString::fromUtf8(e.what()));
+        return 3;
+    }
+    const QString dataFolder =
+        SettleDataFolder(folders.exeFolder, folders.appDataRoot, identity.CompanyName, identity.ProductName);
+    const TBatchCommandLine line =
+        ParseBatchCommandLine(arguments, storedDefaults(dataFolder + u"settings.ini"_s));
+    if (line.help) {
+        std::fputs(qPrintable(BatchUsage()), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s %s\n", qPrintable(identity.ProductName), qPrintable(identity.FileVersion));
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        say(line.error);
+        return 2;
+    }
+    const TBatchOptions &options = line.options;
+
+    QStringList lines;
+    if (options.list == u"-"_s) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly)) {
+            say(u"--batch: standard input cannot be read"_s);
+            return 2;
+        }
+        lines = DecodeListFile(input.readAll());
+    } else {
+        if (!QFile::exists(options.list)) {
+            say(u"--batch: the list %1 does not exist"_s.arg(options.list));
+            return 2;
+        }
+        lines = ReadListFile(options.list);
+    }
+    QList<TBatchEntry> entries = BatchEntries(lines, options.shard, options.shards);
+
+    TReportWriter report;
+    if (!options.report.isEmpty()) {
+        QFile previous(options.report);
+        if (options.resume && previous.open(QIODevice::ReadOnly))
+            entries = EntriesToDo(entries, DecodeReport(previous.readAll(), options.jsonLines));
+        QString error;
+        if (!report.open(options.report, options.jsonLines, options.resume, &error)) {
+            say(u"--report: "_s + error);
+            return 2;
+        }
+    }
+
+    // Pages render without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName));
+    QString error;
+    if (!engineApp.StartMainProcess(&error)) {
+        say(error);
+        return 3;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(identity.ProductName);
+    // The window's profile (its logins), unless a fresh one is asked for.
+    TWebEngineBrowser first(options.freshProfile ? QString() : engineApp.options().cacheFolder,
+                            options.freshProfile ? QString() : identity.ProductName);
+    QList<TWebEngineBrowser *> more;
+    QList<TBrowserEngine *> engines{&first};
+    for (int i = 1; i < options.jobs; ++i) {
+        more.append(new TWebEngineBrowser(&first));
+        engines.append(more.last());
+    }
+    int signalNumber = 0;
+    int exitCode = 0;
+    {
+        TBatchRunner runner(options, engines);
+        const int total = int(entries.size());
+        QObject::connect(&runner, &TBatchRunner::entryEnded, &runner,
+                         [&runner, total](const TReportRow &row) {
+                             std::fprintf(stderr, "glintpage: [%d/%d] %s %s%s%s\n", runner.done(), total,
+                                          qPrintable(row.status), qPrintable(row.address),
+                                          row.error.isEmpty() ? "" : ": ", qPrintable(row.error));
+                         });
+        QObject::connect(&runner, &TBatchRunner::finished, &app,
+                         [&exitCode, &runner](const QString &reportError) {
+                             if (!reportError.isEmpty())
+                                 say(u"--report: "_s + reportError);
+                             exitCode = !reportError.isEmpty() || runner.failures() > 0 ? 1 : 0;
+                             QCoreApplication::quit();
+                         });
+        // Ctrl+C and SIGTERM end the run cleanly: nothing new starts, and the
+        // report holds what was done.
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
+        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &runner, [&runner, &signalNumber] {
+            char byte = 0;
+            if (::read(signalPipe[0], &byte, 1) == 1 && signalNumber == 0) {
+                signalNumber = byte;
+                runner.stop();
+            }
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        runner.start(entries, options.report.isEmpty() ? nullptr : &report);
+        QApplication::exec();
+    }
+    qDeleteAll(more);
+    if (signalNumber == SIGINT)
+        return 130;
+    if (signalNumber == SIGTERM)
+        return 143;
+    return exitCode;
+}

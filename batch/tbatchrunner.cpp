@@ -1,0 +1,310 @@
+#include "batch/tbatchrunner.h"
+
+#include "app/partfile.h"
+#include "capture/outputnaming.h"
+#include "capture/pagescripts.h"
+#include "capture/rasteriser.h"
+#include "capture/tbrowserengine.h"
+#include "capture/temppdf.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char *imageFormatOf(TBatchFormat format) {
+    switch (format) {
+    case TBatchFormat::Jpeg:
+        return "JPEG";
+    case TBatchFormat::Png:
+        return "PNG";
+    case TBatchFormat::Tiff:
+        return "TIFF";
+    case TBatchFormat::Gif:
+        return "GIF";
+    case TBatchFormat::Bmp:
+        return "BMP";
+    default:
+        return nullptr;
+    }
+}
+
+qint64 bytesOf(const QStringList &files) {
+    qint64 total = 0;
+    for (const QString &file : files)
+        total += QFileInfo(file).size();
+    return total;
+}
+
+} // namespace
+
+TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines, QObject *parent)
+    : QObject(parent), FOptions(options) {
+    for (TBrowserEngine *engine : engines) {
+        auto *slot = new TSlot;
+        slot->engine = engine;
+        slot->timeout = new QTimer(this);
+        slot->timeout->setSingleShot(true);
+        slot->timeout->setInterval(int(std::lround(options.timeoutSeconds * 1000)));
+        slot->delay = new QTimer(this);
+        slot->delay->setSingleShot(true);
+        slot->delay->setInterval(int(std::lround(options.delaySeconds * 1000)));
+        FSlots.append(slot);
+        TSlot &s = *slot;
+        engine->SetUnattended(true);
+        engine->SetPdfPrintOptions(options.landscape, options.printBackground);
+        connect(slot->timeout, &QTimer::timeout, this, [this, &s] {
+            if (s.phase == TPhase::Loading || s.phase == TPhase::Waiting || s.phase == TPhase::Saving)
+                failed(s, u"timeout"_s,
+                       u"the page did not finish within %1 s"_s.arg(FOptions.timeoutSeconds));
+        });
+        connect(slot->delay, &QTimer::timeout, this, [this, &s] { save(s); });
+        connect(engine, &TBrowserEngine::AfterCreated, this, [this, &s] {
+            s.phase = TPhase::Idle;
+            next(s);
+        });
+        connect(engine, &TBrowserEngine::LoadFailed, this, [&s](const QString &error, int httpStatus) {
+            if (s.phase == TPhase::Loading) {
+                s.loadError = error;
+                s.httpStatus = httpStatus;
+            }
+        });
+        connect(engine, &TBrowserEngine::LoadingStateChange, this, [this, &s](bool loading) {
+            if (loading || s.phase != TPhase::Loading)
+                return;
+            if (!s.loadError.isEmpty())
+                return failed(s, u"failed"_s,
+                              s.httpStatus ? u"HTTP %1 %2"_s.arg(s.httpStatus).arg(s.loadError)
+                                           : s.loadError);
+            loaded(s);
+        });
+        connect(engine, &TBrowserEngine::TitleChange, this, [&s](const QString &title) { s.title = title; });
+        connect(engine, &TBrowserEngine::AddressChange, this,
+                [&s](const QString &address) { s.finalAddress = address; });
+        connect(engine, &TBrowserEngine::RenderProcessGone, this, [this, &s](const QString &reason) {
+            if (s.phase != TPhase::Idle && s.phase != TPhase::Starting)
+                failed(s, u"failed"_s, u"the page's renderer %1"_s.arg(reason));
+        });
+        connect(engine, &TBrowserEngine::PdfPrintFinished, this, [this, &s](bool ok, const QString &error) {
+            if (s.phase != TPhase::Saving)
+                return;
+            if (!ok)
+                return failed(s, u"failed"_s, error);
+            const QString stem = stemOf(s);
+            if (imageFormatOf(FOptions.format))
+                return rasterise(s, s.partPdf, stem);
+            const QString target = QDir(FOptions.outputDir).filePath(stem + u".pdf"_s);
+            // The engine has written the print; it is put in place whole.
+            if (!QFile::rename(s.partPdf, target))
+                return failed(s, u"failed"_s, u"the PDF could not be put at %1"_s.arg(target));
+            saved(s, {target});
+        });
+        connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
+                [this, &s](bool success, const QVariantMap &result) {
+                    if (s.phase != TPhase::Saving)
+                        return;
+                    if (!success)
+                        return failed(s, u"failed"_s, result.value(u"message"_s).toString());
+                    TPartFile part;
+                    const QString target = QDir(FOptions.outputDir).filePath(stemOf(s) + u".png"_s);
+                    if (!part.create(FOptions.outputDir) ||
+                        !part.write(QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1())) ||
+                        !part.commitReplacing(target, true))
+                        return failed(s, u"failed"_s, part.error());
+                    saved(s, {target});
+                });
+    }
+}
+
+TBatchRunner::~TBatchRunner() {
+    for (TSlot *slot : std::as_const(FSlots)) {
+        if (!slot->partPdf.isEmpty())
+            QFile::remove(slot->partPdf);
+        delete slot;
+    }
+}
+
+void TBatchRunner::start(const QList<TBatchEntry> &entries, TReportWriter *report) {
+    FEntries = entries;
+    FReport = report;
+    for (TSlot *slot : std::as_const(FSlots)) {
+        slot->host = std::make_unique<QWidget>();
+        slot->host->resize(FOptions.viewport);
+        // Shown, so that it paints: a screenshot grabs what the view shows.
+        slot->host->show();
+        slot->engine->CreateBrowser(slot->host.get());
+    }
+    if (FSlots.isEmpty())
+        QMetaObject::invokeMethod(this, &TBatchRunner::finishIfIdle, Qt::QueuedConnection);
+}
+
+void TBatchRunner::stop() {
+    FStopping = true;
+    for (TSlot *slot : std::as_const(FSlots)) {
+        slot->timeout->stop();
+        slot->delay->stop();
+        if (slot->rasteriser && slot->rasteriser->busy())
+            slot->rasteriser->cancel();
+        else
+            slot->phase = TPhase::Idle;
+    }
+    QMetaObject::invokeMethod(this, &TBatchRunner::finishIfIdle, Qt::QueuedConnection);
+}
+
+void TBatchRunner::next(TSlot &slot) {
+    slot.phase = TPhase::Idle;
+    if (FStopping || FNext >= FEntries.size() || !FReportError.isEmpty())
+        return finishIfIdle();
+    slot.entry = FEntries.at(FNext++);
+    slot.attempt = 0;
+    begin(slot);
+}
+
+void TBatchRunner::begin(TSlot &slot) {
+    slot.phase = TPhase::Loading;
+    slot.title.clear();
+    slot.loadError.clear();
+    slot.httpStatus = 0;
+    slot.finalAddress = slot.entry.address;
+    slot.clock.start();
+    slot.timeout->start();
+    slot.engine->LoadURL(slot.entry.address);
+}
+
+void TBatchRunner::loaded(TSlot &slot) {
+    slot.phase = TPhase::Waiting;
+    if (!FOptions.clickLinkText.isEmpty())
+        slot.engine->ExecuteJavaScript(AutoClickScript(FOptions.clickLinkText));
+    if (FOptions.scrollToEnd)
+        slot.engine->ExecuteJavaScript(ScrollScript());
+    slot.delay->start();
+}
+
+QString TBatchRunner::stemOf(const TSlot &slot) const {
+    TNamingSettings naming;
+    naming.custom = !FOptions.customName.isEmpty();
+    naming.customName = FOptions.customName;
+    return BatchStem(slot.entry.index, BaseName(naming, slot.title, QDateTime::currentDateTime()));
+}
+
+void TBatchRunner::save(TSlot &slot) {
+    slot.phase = TPhase::Saving;
+    QDir().mkpath(FOptions.outputDir);
+    switch (FOptions.format) {
+    case TBatchFormat::Html:
+        slot.engine->GetSource(
+            [this, &slot, attempt = slot.attempt, index = slot.entry.index](const QString &html) {
+                // A late answer for an entry that has moved on is dropped.
+                if (slot.phase != TPhase::Saving || slot.attempt != attempt || slot.entry.index != index)
+                    return;
+                TPartFile part;
+                const QString target = QDir(FOptions.outputDir).filePath(stemOf(slot) + u".html"_s);
+                if (!part.create(FOptions.outputDir) || !part.write(html.toUtf8()) ||
+                    !part.commitReplacing(target, true))
+                    return failed(slot, u"failed"_s, part.error());
+                saved(slot, {target});
+            });
+        return;
+    case TBatchFormat::Screenshot:
+        slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s);
+        return;
+    default:
+        break;
+    }
+    // A PDF, or the PDF the page images are made from, printed beside its target.
+    slot.partPdf =
+        QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+    slot.engine->PrintToPDF(slot.partPdf);
+}
+
+void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &stem) {
+    if (!slot.rasteriser) {
+        slot.document = new QPdfDocument(this);
+        slot.rasteriser = new TRasteriser(slot.document, this);
+        connect(slot.rasteriser, &TRasteriser::finished, this, [this, &slot](const TRasterResult &result) {
+            QFile::remove(slot.partPdf);
+            slot.partPdf.clear();
+            const QString root = QDir(FOptions.outputDir).filePath(stemOf(slot));
+            QStringList files;
+            const QString suffix = u"."_s + BatchFormatSuffix(FOptions.format);
+            for (int page = 1; page <= result.pagesWritten; ++page)
+                files.append(root + u"-"_s + u"%1"_s.arg(page, 6, 10, QChar(u'0')) + suffix);
+            if (FStopping) {
+                // An entry cut short is not recorded: a resumed run does it again.
+                for (const QString &file : std::as_const(files))
+                    QFile::remove(file);
+                slot.phase = TPhase::Idle;
+                return finishIfIdle();
+            }
+            if (result.status != TRasterResult::Ok)
+                return failed(slot, u"failed"_s, result.message);
+            saved(slot, files);
+        });
+    }
+    const QString format = QString::fromLatin1(imageFormatOf(FOptions.format));
+    slot.rasteriser->start(pdf, QDir(FOptions.outputDir).filePath(stem), [format] { return format; });
+}
+
+void TBatchRunner::saved(TSlot &slot, const QStringList &files) {
+    record(slot, u"ok"_s, files, QString());
+}
+
+void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &error) {
+    slot.timeout->stop();
+    slot.delay->stop();
+    if (!slot.partPdf.isEmpty() && !(slot.rasteriser && slot.rasteriser->busy())) {
+        QFile::remove(slot.partPdf);
+        slot.partPdf.clear();
+    }
+    if (slot.rasteriser && slot.rasteriser->busy())
+        slot.rasteriser->cancel();
+    if (!FStopping && slot.attempt < FOptions.retries) {
+        ++slot.attempt;
+        return begin(slot);
+    }
+    record(slot, status, {}, error);
+}
+
+void TBatchRunner::record(TSlot &slot, const QString &status, const QStringList &files,
+                          const QString &error) {
+    slot.timeout->stop();
+    TReportRow row;
+    row.index = slot.entry.index;
+    row.address = slot.entry.address;
+    row.finalAddress = slot.finalAddress;
+    row.title = slot.title;
+    row.status = status;
+    row.httpStatus = slot.httpStatus;
+    row.files = files;
+    row.bytes = bytesOf(files);
+    row.milliseconds = slot.clock.elapsed();
+    row.error = error;
+    ++FDone;
+    if (status != u"ok"_s)
+        ++FFailures;
+    if (FReport && FReportError.isEmpty())
+        FReport->append(row, &FReportError);
+    Q_EMIT entryEnded(row);
+    next(slot);
+}
+
+void TBatchRunner::finishIfIdle() {
+    if (FFinished)
+        return;
+    for (const TSlot *slot : std::as_const(FSlots)) {
+        if (slot->phase != TPhase::Idle && !(FStopping && slot->phase == TPhase::Starting))
+            return;
+        if (slot->rasteriser && slot->rasteriser->busy())
+            return;
+    }
+    FFinished = true;
+    Q_EMIT finished(FReportError);
+}

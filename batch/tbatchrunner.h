@@ -1,0 +1,89 @@
+#pragma once
+
+#include "batch/batchoptions.h"
+#include "batch/batchreport.h"
+#include "batch/batchselection.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QTimer;
+class QWidget;
+class TBrowserEngine;
+class TRasteriser;
+class QPdfDocument;
+
+// Runs a batch without the window: every browser it is given loads one entry
+// at a time, and an entry is saved as soon as its page has loaded and its
+// delay has passed, so up to one page per browser loads at once while files
+// are written. Each entry ends in one report row, written right after its
+// files are in place; a page that does not finish within the time-out, or
+// whose save fails, is tried again up to the retries, then recorded as
+// timeout or failed, and the run goes on.
+class TBatchRunner : public QObject {
+    Q_OBJECT
+public:
+    TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines, QObject *parent = nullptr);
+    ~TBatchRunner() override;
+
+    // Starts the entries; finished follows.
+    void start(const QList<TBatchEntry> &entries, TReportWriter *report);
+    // No entry is begun after this; the pages in flight are abandoned and
+    // finished follows.
+    void stop();
+
+    int done() const { return FDone; }
+    int failures() const { return FFailures; }
+
+Q_SIGNALS:
+    // One line for each entry that ended.
+    void entryEnded(const TReportRow &row);
+    // reportError: the report could not be written.
+    void finished(const QString &reportError);
+
+private:
+    enum class TPhase { Starting, Idle, Loading, Waiting, Saving };
+    struct TSlot {
+        TBrowserEngine *engine = nullptr;
+        std::unique_ptr<QWidget> host;
+        QTimer *timeout = nullptr;
+        QTimer *delay = nullptr;
+        TPhase phase = TPhase::Starting;
+        TBatchEntry entry;
+        int attempt = 0;
+        QString title;
+        QString finalAddress;
+        QString loadError;
+        int httpStatus = 0;
+        QElapsedTimer clock;
+        QString partPdf;
+        QPdfDocument *document = nullptr;
+        TRasteriser *rasteriser = nullptr;
+    };
+
+    void next(TSlot &slot);
+    void begin(TSlot &slot);
+    void loaded(TSlot &slot);
+    void save(TSlot &slot);
+    void saved(TSlot &slot, const QStringList &files);
+    void failed(TSlot &slot, const QString &status, const QString &error);
+    void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
+    void rasterise(TSlot &slot, const QString &pdf, const QString &stem);
+    QString stemOf(const TSlot &slot) const;
+    void finishIfIdle();
+
+    TBatchOptions FOptions;
+    QList<TSlot *> FSlots;
+    QList<TBatchEntry> FEntries;
+    qsizetype FNext = 0;
+    TReportWriter *FReport = nullptr;
+    QString FReportError;
+    int FDone = 0;
+    int FFailures = 0;
+    bool FStopping = false;
+    bool FFinished = false;
+};
