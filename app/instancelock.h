@@ -8,3 +8,6 @@
 // copy runs by trying an exclusive lock. Returns the lock file's path, or an
 // empty string when it could not be created (the program runs on regardless).
 QString CreateInstanceLock(const QString &name);
+
+// Whether a copy of the program holds the lock of that name now.
+bool InstanceRunning(const QString &name);

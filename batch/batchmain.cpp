@@ -3,6 +3,7 @@
 #include "app/apperror.h"
 #include "app/datafolder.h"
 #include "app/folders.h"
+#include "app/instancelock.h"
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
 #include "batch/tbatchrunner.h"
@@ -12,6 +13,7 @@
 #include "urllist/listfile.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -116,6 +118,15 @@ int RunBatch(int argc, char **argv) {
         }
     }
 
+    // The window's profile can be used by one copy at a time.
+    const QString lockName = identity.CompanyName + u'_' + identity.ProductName;
+    if (!options.freshProfile) {
+        if (InstanceRunning(lockName)) {
+            say(u"a running copy of the program uses the browser profile; close it, or add --fresh-profile"_s);
+            return 3;
+        }
+        CreateInstanceLock(lockName);
+    }
     // Pages render without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -141,11 +152,24 @@ int RunBatch(int argc, char **argv) {
     {
         TBatchRunner runner(options, engines);
         const int total = int(entries.size());
+        const bool terminal = ::isatty(STDERR_FILENO);
+        QElapsedTimer clock;
+        clock.start();
         QObject::connect(&runner, &TBatchRunner::entryEnded, &runner,
-                         [&runner, total](const TReportRow &row) {
-                             std::fprintf(stderr, "glintpage: [%d/%d] %s %s%s%s\n", runner.done(), total,
-                                          qPrintable(row.status), qPrintable(row.address),
-                                          row.error.isEmpty() ? "" : ": ", qPrintable(row.error));
+                         [&runner, &clock, total, terminal](const TReportRow &row) {
+                             if (!terminal) {
+                                 std::fprintf(stderr, "glintpage: [%d/%d] %s %s%s%s\n", runner.done(), total,
+                                              qPrintable(row.status), qPrintable(row.address),
+                                              row.error.isEmpty() ? "" : ": ", qPrintable(row.error));
+                                 return;
+                             }
+                             // One line, written over, for a person watching.
+                             const double seconds = double(qMax<qint64>(1, clock.elapsed())) / 1000.0;
+                             const double rate = runner.done() / seconds;
+                             std::fprintf(stderr,
+                                          "\rglintpage: %d/%d done, %.1f pages/s, %.0f s left, %d failed   ",
+                                          runner.done(), total, rate,
+                                          (total - runner.done()) / qMax(rate, 0.001), runner.failures());
                          });
         QObject::connect(&runner, &TBatchRunner::finished, &app,
                          [&exitCode, &runner](const QString &reportError) {
@@ -169,6 +193,8 @@ int RunBatch(int argc, char **argv) {
         std::signal(SIGTERM, onSignal);
         runner.start(entries, options.report.isEmpty() ? nullptr : &report);
         QApplication::exec();
+        if (terminal && total > 0)
+            std::fputc('\n', stderr);
     }
     qDeleteAll(more);
     if (signalNumber == SIGINT)

@@ -74,7 +74,6 @@ QString BatchUsage() {
            "  --scroll-to-end on|off scroll to the end for lazily loaded content\n"
            "  --naming title|custom:NAME\n"
            "  --viewport WxH         screenshot size, 1280x800 by default\n"
-           "  --full-page            screenshot the whole page (up to 16384 pixels tall)\n"
            "  --jobs N               pages loading at once (1 by default)\n"
            "  --timeout SECONDS      per page (60 by default)\n"
            "  --retries N            attempts after a failed one (1 by default)\n"
@@ -109,7 +108,7 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
           u"click-link"_s, u"scroll-to-end"_s, u"naming"_s, u"viewport"_s, u"jobs"_s, u"timeout"_s,
           u"retries"_s, u"report"_s, u"shard"_s})
         valued(name);
-    for (const QString &name : {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"help"_s, u"version"_s})
+    for (const QString &name : {u"resume"_s, u"fresh-profile"_s, u"help"_s, u"version"_s})
         parser.addOption(QCommandLineOption(name));
     // The parser's first argument is the program's name.
     if (!parser.parse(QStringList{u"glintpage"_s} + arguments)) {
@@ -215,7 +214,6 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
     });
     if (!result.error.isEmpty())
         return result;
-    o.fullPage = parser.isSet(u"full-page"_s);
     o.resume = parser.isSet(u"resume"_s);
     o.freshProfile = parser.isSet(u"fresh-profile"_s);
     if (o.list.isEmpty())

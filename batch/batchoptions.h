@@ -30,7 +30,6 @@ struct TBatchOptions {
     bool scrollToEnd = true;
     QString customName;
     QSize viewport{1280, 800};
-    bool fullPage = false;
     int jobs = 1;
     double timeoutSeconds = 60;
     int retries = 1;

@@ -53,6 +53,7 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
         slot->engine = engine;
         slot->timeout = new QTimer(this);
         slot->timeout->setSingleShot(true);
+        slot->timeout->setTimerType(Qt::PreciseTimer);
         slot->timeout->setInterval(int(std::lround(options.timeoutSeconds * 1000)));
         slot->delay = new QTimer(this);
         slot->delay->setSingleShot(true);
@@ -165,6 +166,8 @@ void TBatchRunner::next(TSlot &slot) {
         return finishIfIdle();
     slot.entry = FEntries.at(FNext++);
     slot.attempt = 0;
+    // An entry's time counts its retries too.
+    slot.clock.start();
     begin(slot);
 }
 
@@ -174,7 +177,6 @@ void TBatchRunner::begin(TSlot &slot) {
     slot.loadError.clear();
     slot.httpStatus = 0;
     slot.finalAddress = slot.entry.address;
-    slot.clock.start();
     slot.timeout->start();
     slot.engine->LoadURL(slot.entry.address);
 }

@@ -8,7 +8,11 @@
 #include "tloopbackserver.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/file.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +23,10 @@ private Q_SLOTS:
     void usageErrorsExitWithTwo();
     void runsAListInParallelAndResumes();
     void shardTakesItsShare();
+    void hangingPageTimesOut();
+    void terminatedRunKeepsItsReport_data();
+    void terminatedRunKeepsItsReport();
+    void profileInUseExitsWithThree();
 
 private:
     // Runs the program; its exit code, and its stderr in *errors.
@@ -133,6 +141,105 @@ void TestBatchCommandLine::shardTakesItsShare() {
                            u"--shard=2/2"_s}),
              0);
     QCOMPARE(install.outFiles(), (QStringList{u"000002 P2.html"_s, u"000004 P4.html"_s}));
+}
+
+void TestBatchCommandLine::hangingPageTimesOut() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/slow",
+                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
+    server.hold("/slow");
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     (server.url(u"/slow"_s) + u"\n"_s + server.url(u"/fine"_s)).toUtf8()));
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=pdf"_s, u"--delay=0"_s,
+                  u"--timeout=2"_s, u"--retries=1"_s, u"--report=r.jsonl"_s},
+                 &errors),
+             1);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
+    QCOMPARE(rows.size(), 2);
+    const TReportRow &slow = rows.at(0).index == 1 ? rows.at(0) : rows.at(1);
+    QCOMPARE(slow.status, u"timeout"_s);
+    // Two attempts of 2 s each.
+    QVERIFY2(slow.milliseconds >= 4000, qPrintable(QString::number(slow.milliseconds)));
+    QCOMPARE(install.outFiles(), QStringList{u"000002 Fine.pdf"_s});
+    server.release();
+}
+
+void TestBatchCommandLine::terminatedRunKeepsItsReport_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("code");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGKILL, then resumed") << int(SIGKILL) << -2;
+}
+
+void TestBatchCommandLine::terminatedRunKeepsItsReport() {
+    QFETCH(int, signalNumber);
+    QFETCH(int, code);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    server.setPage("/slow",
+                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
+    server.hold("/slow");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     (server.url(u"/fine"_s) + u"\n"_s + server.url(u"/slow"_s)).toUtf8()));
+    const QStringList arguments = {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
+                                   u"--delay=0"_s,        u"--timeout=60"_s,     u"--report=r.csv"_s};
+    QProcess process;
+    install.start(process, arguments);
+    // Stopped while the second page hangs, after the first one's row.
+    const QString report = install.dir.filePath(u"r.csv"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(DecodeReport(readAll(report), false).size() == 1, 30000);
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(finished(process, 20000));
+    if (code >= 0) {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), code);
+    }
+    QList<TReportRow> rows = DecodeReport(readAll(report), false);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().index, 1);
+    QCOMPARE(install.outFiles(), QStringList{u"000001 Fine.html"_s});
+    // Resumed, the hanging page is done once it answers; the first is not done again.
+    server.release();
+    server.setPage("/slow", "<html><head><title>Slow</title></head><body>done</body></html>");
+    QCOMPARE(run(install, arguments + QStringList{u"--resume"_s}), 0);
+    rows = DecodeReport(readAll(report), false);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).index, 2);
+    QCOMPARE(install.outFiles(), (QStringList{u"000001 Fine.html"_s, u"000002 Slow.html"_s}));
+}
+
+void TestBatchCommandLine::profileInUseExitsWithThree() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "about:blank\n"));
+    // A copy of the program holding the lock, as a running window does.
+    QTemporaryDir runtime;
+    QFile lock(runtime.filePath(u"QUILLAN_Glintpage"_s));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(lock.handle(), LOCK_SH | LOCK_NB), 0);
+    QProcess process;
+    QProcessEnvironment env = install.environment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(install.dir.path());
+    process.start(install.program(), {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s});
+    QVERIFY(finished(process));
+    QCOMPARE(process.exitCode(), 3);
+    QVERIFY(process.readAllStandardError().contains("add --fresh-profile"));
+    process.start(install.program(),
+                  {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--fresh-profile"_s});
+    QVERIFY(finished(process));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)

@@ -46,7 +46,6 @@ void TestBatchOptions::readsOptions() {
                                                           u"--scroll-to-end=off"_s,
                                                           u"--naming=custom:shot"_s,
                                                           u"--viewport=800x600"_s,
-                                                          u"--full-page"_s,
                                                           u"--jobs=4"_s,
                                                           u"--timeout=12.5"_s,
                                                           u"--retries=0"_s,
@@ -67,7 +66,6 @@ void TestBatchOptions::readsOptions() {
     QVERIFY(!o.scrollToEnd);
     QCOMPARE(o.customName, u"shot"_s);
     QCOMPARE(o.viewport, QSize(800, 600));
-    QVERIFY(o.fullPage);
     QCOMPARE(o.jobs, 4);
     QCOMPARE(o.timeoutSeconds, 12.5);
     QCOMPARE(o.retries, 0);

@@ -44,6 +44,7 @@ void TLoopbackServer::release() {
         socket->disconnectFromHost();
     }
     FHeld.clear();
+    FHeldPaths.clear();
 }
 
 void TLoopbackServer::serve(QTcpSocket *socket) {

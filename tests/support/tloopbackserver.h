@@ -20,10 +20,12 @@ public:
     void setPage(const QByteArray &path, const QByteArray &html, const QByteArray &extraHeaders = {});
     // A file to download: sent as an attachment named name, without its
     // length when known is false. A held one sends half its bytes and waits
-    // for release(); the rest follows then.
+    // for release(); the rest follows then, and nothing is held any more.
     void setDownload(const QByteArray &path, const QByteArray &name, const QByteArray &bytes, bool known,
                      bool held = false);
     void release();
+    // A page that sends half of itself and then nothing until release().
+    void hold(const QByteArray &path) { FHeldPaths.insert(path, true); }
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     int requestCount() const { return FRequests; }
