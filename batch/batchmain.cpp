@@ -35,11 +35,7 @@ TBatchDefaults storedDefaults(const QString &settingsFile) {
     TBatchDefaults defaults;
     const auto store = OpenSettingsStore(settingsFile);
     const QString section = u"Settings"_s;
-    const QString format = store->readString(section, u"OutputFormat"_s, u"PDF"_s).toLower();
-    const TBatchCommandLine probe =
-        ParseBatchCommandLine({u"--batch=-"_s, u"--output-dir=."_s, u"--format="_s + format}, defaults);
-    if (probe.error.isEmpty())
-        defaults.format = probe.options.format;
+    BatchFormatNamed(store->readString(section, u"OutputFormat"_s, u"PDF"_s), &defaults.format);
     defaults.delaySeconds = store->readInteger(section, u"Delay"_s, 3);
     defaults.landscape = store->readString(section, u"Orientation"_s, QString()) == u"Landscape"_s;
     defaults.printBackground = store->readString(section, u"PrintBackground"_s, u"ON"_s) != u"OFF"_s;

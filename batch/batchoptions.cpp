@@ -52,6 +52,16 @@ bool IsBatchCommandLine(const QStringList &arguments) {
     return false;
 }
 
+bool BatchFormatNamed(const QString &name, TBatchFormat *format) {
+    for (const auto &[each, value] : kFormats) {
+        if (name.compare(each, Qt::CaseInsensitive) == 0) {
+            *format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 QString BatchFormatSuffix(TBatchFormat format) {
     if (format == TBatchFormat::Screenshot)
         return u"png"_s;
@@ -151,13 +161,9 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         return v.isEmpty() ? u"a folder is needed"_s : QString();
     });
     check(u"format"_s, [&](const QString &v) {
-        for (const auto &[name, format] : kFormats) {
-            if (v == name) {
-                o.format = format;
-                return QString();
-            }
-        }
-        return u"'%1' is not one of pdf, jpeg, png, tiff, gif, bmp, html, screenshot"_s.arg(v);
+        return BatchFormatNamed(v, &o.format)
+                   ? QString()
+                   : u"'%1' is not one of pdf, jpeg, png, tiff, gif, bmp, html, screenshot"_s.arg(v);
     });
     check(u"delay"_s, [&](const QString &v) { return readSeconds(v, &o.delaySeconds, true); });
     check(u"orientation"_s, [&](const QString &v) {

@@ -61,5 +61,9 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
 // The usage text --help prints.
 QString BatchUsage();
 
+// The format of a name as --format takes it ("pdf", "screenshot", any case);
+// false for none.
+bool BatchFormatNamed(const QString &name, TBatchFormat *format);
+
 // The extension of a format's files ("pdf", "png", "html"; a screenshot is a "png").
 QString BatchFormatSuffix(TBatchFormat format);

@@ -260,6 +260,9 @@ void TBatchRunner::saved(TSlot &slot, const QStringList &files) {
 }
 
 void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &error) {
+    // A print still outstanding would answer for the next attempt: its page is set aside.
+    if (slot.phase == TPhase::Saving)
+        slot.engine->AbandonPrint();
     slot.timeout->stop();
     slot.delay->stop();
     if (!slot.partPdf.isEmpty() && !(slot.rasteriser && slot.rasteriser->busy())) {

@@ -11,16 +11,16 @@ cd "$(dirname "$0")/.."
 PAGES="${PAGES:-200}"
 scripts/install-deps.sh chromium python3 time
 scripts/build.sh >/dev/null
+# Everything, the server included, in a loopback-only namespace when root.
+if [ "$(id -u)" -eq 0 ] && [ -z "${GLINTPAGE_BENCH_INSIDE:-}" ]; then
+    exec unshare --net env GLINTPAGE_BENCH_INSIDE=1 sh -c 'ip link set lo up && exec "$0"' "$0"
+fi
 build="${GLINTPAGE_BUILD_DIR:-build}"
 program="$(pwd)/$build/glintpage"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 HOME="$work/home"
 
-# Everything, the server included, in a loopback-only namespace when root.
-if [ "$(id -u)" -eq 0 ] && [ -z "${GLINTPAGE_BENCH_INSIDE:-}" ]; then
-    exec unshare --net env GLINTPAGE_BENCH_INSIDE=1 sh -c 'ip link set lo up && exec "$0"' "$0"
-fi
 
 mkdir -p "$work/site"
 i=1
@@ -60,7 +60,7 @@ chromium_loop() {
     done
 }
 
-for format in pdf screenshot; do
+for format in ${FORMATS:-pdf screenshot}; do
     mode=$format
     [ "$format" = screenshot ] && mode=png
     t=$(seconds chromium_loop "$mode")
@@ -84,16 +84,16 @@ peak_tree() {
     top=$!
     peak=0
     while kill -0 "$top" 2>/dev/null; do
-        pids=$(ps -o pid= --ppid "$top" 2>/dev/null; echo "$top")
+        pids="$top $(ps -o pid= --ppid "$top" 2>/dev/null || true)"
         all="$pids"
-        for p in $pids; do all="$all $(ps -o pid= --ppid "$p" 2>/dev/null)"; done
-        kb=$(ps -o rss= -p "$(echo $all | tr ' ' ',')" 2>/dev/null | awk '{s += $1} END {print s + 0}')
-        [ "$kb" -gt "$peak" ] && peak=$kb
+        for p in $pids; do all="$all $(ps -o pid= --ppid "$p" 2>/dev/null || true)"; done
+        kb=$( (ps -o rss= -p "$(echo $all | tr ' ' ',')" 2>/dev/null || true) | awk '{s += $1} END {print s + 0}')
+        if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
         sleep 0.2
     done
     echo $((peak / 1024))
 }
-for entries in 100 10000; do
+for entries in 100 ${LONG:-10000}; do
     : > "$work/long.txt"
     while [ "$(wc -l < "$work/long.txt")" -lt "$entries" ]; do cat "$work/list.txt" >> "$work/long.txt"; done
     head -n "$entries" "$work/long.txt" > "$work/entries.txt"
