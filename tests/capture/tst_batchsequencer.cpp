@@ -267,9 +267,16 @@ void TestBatchSequencer::stopWhileSavingLastEntryCompletes() {
 void TestBatchSequencer::printThatNeverAnswersIsGivenUp() {
     TRun run({u"a"_s, u"b"_s});
     run.engine.printNeverAnswers = true;
+    // Read when the step is shown: the next tick starts counting afresh.
+    int ticksWhenFailed = -1;
+    QObject::connect(&run.sequencer, &TBatchSequencer::PanelTextChanged, &run.sequencer,
+                     [&](int panel, const QString &text) {
+                         if (panel == 1 && text == u"Saving Failed!"_s)
+                             ticksWhenFailed = run.sequencer.SaveWaitTicks;
+                     });
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.shown.panel1History.contains(u"Saving Failed!"_s));
-    QCOMPARE(run.sequencer.SaveWaitTicks, TBatchSequencer::kSaveWaitLimit + 1);
+    QCOMPARE(ticksWhenFailed, TBatchSequencer::kSaveWaitLimit + 1);
     // The engine takes no second print while one is outstanding: the page is
     // given up and the run stops, saying why.
     QTRY_VERIFY(run.finished());
