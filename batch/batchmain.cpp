@@ -54,10 +54,7 @@ void onSignal(int number) {
 
 } // namespace
 
-int RunBatch(int argc, char **argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+int RunBatch(int argc, char **argv, const QStringList &arguments) {
     EnsureHomeFolder();
     const TFolders folders = TFolders::fromSystem();
     TEXEVersionData identity;

@@ -4,4 +4,5 @@
 
 // The unattended batch run of "glintpage --batch LIST --output-dir DIR ...":
 // answers the process's exit code (see BatchUsage()).
-int RunBatch(int argc, char **argv);
+// arguments: argv without the program's name.
+int RunBatch(int argc, char **argv, const QStringList &arguments);

@@ -50,7 +50,7 @@ int RunGlintpage(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (IsBatchCommandLine(arguments))
-        return RunBatch(argc, argv);
+        return RunBatch(argc, argv, arguments);
     if (!displayAvailable()) {
         std::fputs(
             "glintpage: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

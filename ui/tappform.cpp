@@ -62,8 +62,6 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     initResources();
     BuildAppFormLayout(*this, *this);
     FReporter = new TReporter(this);
-    // Where nobody can see the window, nobody can answer a page's question either.
-    engine->SetUnattended(QGuiApplication::platformName() == u"offscreen"_s);
     FormCreate(folders, engine, tickMs, std::move(restart));
     wireCommands();
 }
@@ -127,7 +125,9 @@ void TAppForm::createBrowserComponents(const TFolders &folders, TBrowserEngine *
     const auto showStatusText = [this](const QString &text) { ShowStatusText(text); };
     const auto tell = [this](const QString &text) { Tell(text); };
     const auto unattended = [this] { return this->unattended(); };
-    // A page's own dialogs are answered on nobody's behalf while a run goes, too.
+    // Where nobody can see the window, nobody can answer a page's question
+    // either; nor while a run goes.
+    engine->SetUnattended(unattended());
     connect(FSequencer, &TBatchSequencer::StartButtonChanged, this,
             [this, engine] { engine->SetUnattended(this->unattended()); });
     FBrowserHost = new TBrowserHost(engine, URLCbx, showStatusText, tell, this);

@@ -61,7 +61,6 @@ public:
     TBrowserHost *browserHost() const { return FBrowserHost; }
     TDevToolsPane *devToolsPane() const { return FDevToolsPane; }
     TPopupWindows *popupWindows() const { return FPopups; }
-    TClientCertificates *clientCertificates() const { return FCertificates; }
     // Whether nobody can answer a question now: a command line, no display, or a run going.
     bool unattended() const;
     // A message for the user: panel 2 and, on the command line, stderr.

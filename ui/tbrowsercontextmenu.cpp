@@ -17,7 +17,6 @@ TBrowserContextMenu::TBrowserContextMenu(TBrowserEngine *engine, TDevToolsPane *
 void TBrowserContextMenu::Chromium1BeforeContextMenu(int browserId, QMenu *menu) {
     const auto add = [this, browserId, menu](const QString &caption, int commandId) {
         QAction *item = menu->addAction(caption);
-        item->setData(commandId);
         connect(item, &QAction::triggered, this,
                 [this, browserId, commandId] { Chromium1ContextMenuCommand(browserId, commandId); });
     };

@@ -23,8 +23,6 @@ public:
     TClientCertificates(TBrowserEngine *engine, QWidget *window, std::function<void(const QString &)> tell,
                         std::function<bool()> unattended, QObject *parent);
 
-    TCertificateDialog *dialog() const { return FDialog; }
-
 private:
     struct TRequest {
         int id = 0;

@@ -10,10 +10,8 @@
 #include "txvfb.h"
 
 #include "ui/tcertificatedialog.h"
-#include "ui/tclientcertificates.h"
 #include "ui/tdevtoolspane.h"
 #include "ui/tdownloads.h"
-#include "ui/tpermissionprompt.h"
 #include "ui/tpopupwindows.h"
 
 #include <QAction>
@@ -402,7 +400,7 @@ void TestBrowserHost::downloadCancelledInTheSaveDialogLeavesNothing() {
     QFileDialog *dialog = startHeldDownload();
     QVERIFY(dialog);
     const QString documents = w->dir.filePath(u"Documents"_s);
-    dialog->reject();
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     QTRY_COMPARE(w->form->StatusPanel2->text(), QDir(documents).filePath(u"report.bin"_s) + u" canceled"_s);
     server.release();
     QTRY_COMPARE(filesIn(documents), QStringList());
@@ -562,10 +560,11 @@ void TestBrowserHost::clientCertificateChosenInTheDialog() {
     QCOMPARE(row->text(0), u"Glintpage Test User (Glintpage Tests)"_s);
     QCOMPARE(row->text(1), u"Glintpage Test CA"_s);
     QVERIFY(row->text(2).startsWith(u"21"_s));
-    if (choose)
-        dialog->accept();
-    else
-        dialog->reject();
+    // The dialog's own buttons.
+    for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+        if (button->text() == (choose ? u"OK"_s : u"None"_s))
+            button->click();
+    }
     QVERIFY(served.wait(20000));
     QCOMPARE(site.requests.last().clientName, sent);
 }
