@@ -84,6 +84,7 @@ QString BatchUsage() {
            "  --scroll-to-end on|off scroll to the end for lazily loaded content\n"
            "  --naming title|custom:NAME\n"
            "  --viewport WxH         screenshot size, 1280x800 by default\n"
+           "  --full-page            screenshot the whole page, up to 16384 pixels tall\n"
            "  --jobs N               pages loading at once (1 by default)\n"
            "  --timeout SECONDS      per page (60 by default)\n"
            "  --retries N            attempts after a failed one (1 by default)\n"
@@ -118,7 +119,7 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
           u"click-link"_s, u"scroll-to-end"_s, u"naming"_s, u"viewport"_s, u"jobs"_s, u"timeout"_s,
           u"retries"_s, u"report"_s, u"shard"_s})
         valued(name);
-    for (const QString &name : {u"resume"_s, u"fresh-profile"_s, u"help"_s, u"version"_s})
+    for (const QString &name : {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"help"_s, u"version"_s})
         parser.addOption(QCommandLineOption(name));
     // The parser's first argument is the program's name.
     if (!parser.parse(QStringList{u"glintpage"_s} + arguments)) {
@@ -222,11 +223,14 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         return result;
     o.resume = parser.isSet(u"resume"_s);
     o.freshProfile = parser.isSet(u"fresh-profile"_s);
+    o.fullPage = parser.isSet(u"full-page"_s);
     if (o.list.isEmpty())
         result.error = u"--batch: a list file, or - for standard input, is needed"_s;
     else if (o.outputDir.isEmpty())
         result.error = u"--output-dir: a folder is needed"_s;
     else if (o.resume && o.report.isEmpty())
         result.error = u"--resume: needs --report, the report of the run to resume"_s;
+    else if (o.fullPage && o.format != TBatchFormat::Screenshot)
+        result.error = u"--full-page: only screenshots are cut to a viewport (add --format screenshot)"_s;
     return result;
 }

@@ -30,6 +30,7 @@ struct TBatchOptions {
     bool scrollToEnd = true;
     QString customName;
     QSize viewport{1280, 800};
+    bool fullPage = false; // a screenshot of the whole page, not just the viewport
     int jobs = 1;
     double timeoutSeconds = 60;
     int retries = 1;

@@ -20,6 +20,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Loads a page serves before a fresh one takes its place.
+constexpr int kLoadsPerPage = 25;
+// The tallest full-page screenshot, in pixels.
+constexpr int kFullPageLimit = 16384;
+
 const char *imageFormatOf(TBatchFormat format) {
     switch (format) {
     case TBatchFormat::Jpeg:
@@ -114,13 +119,24 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                         return;
                     if (!success)
                         return failed(s, u"failed"_s, result.value(u"message"_s).toString());
+                    if (result.contains(u"cssContentSize"_s)) {
+                        const double height =
+                            result.value(u"cssContentSize"_s).toMap().value(u"height"_s).toDouble();
+                        s.pageHeight = int(std::ceil(height));
+                        return captureScreenshot(s);
+                    }
                     TPartFile part;
                     const QString target = QDir(FOptions.outputDir).filePath(stemOf(s) + u".png"_s);
                     if (!part.create(FOptions.outputDir) ||
                         !part.write(QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1())) ||
                         !part.commitReplacing(target, true))
                         return failed(s, u"failed"_s, part.error());
-                    saved(s, {target});
+                    // The image is good, but a reader of the report should know it is not all of the page.
+                    record(s, u"ok"_s, {target},
+                           s.pageHeight > kFullPageLimit
+                               ? u"the page is %1 pixels tall; its image stops at %2"_s.arg(s.pageHeight)
+                                     .arg(kFullPageLimit)
+                               : QString());
                 });
     }
 }
@@ -164,6 +180,13 @@ void TBatchRunner::next(TSlot &slot) {
     slot.phase = TPhase::Idle;
     if (FStopping || FNext >= FEntries.size() || !FReportError.isEmpty())
         return finishIfIdle();
+    // A renderer keeps some of what each page left behind, so a long run
+    // would grow where a short one does not: a fresh page now and then keeps
+    // the memory of a run of any length that of a short one.
+    if (slot.loadsOnPage >= kLoadsPerPage) {
+        slot.engine->RenewPage();
+        slot.loadsOnPage = 0;
+    }
     slot.entry = FEntries.at(FNext++);
     slot.attempt = 0;
     // An entry's time counts its retries too.
@@ -176,7 +199,9 @@ void TBatchRunner::begin(TSlot &slot) {
     slot.title.clear();
     slot.loadError.clear();
     slot.httpStatus = 0;
+    slot.pageHeight = 0;
     slot.finalAddress = slot.entry.address;
+    ++slot.loadsOnPage;
     slot.timeout->start();
     slot.engine->LoadURL(slot.entry.address);
 }
@@ -216,7 +241,11 @@ void TBatchRunner::save(TSlot &slot) {
             });
         return;
     case TBatchFormat::Screenshot:
-        slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s);
+        // A full page is measured first, so that a page taller than the limit is cut there.
+        if (FOptions.fullPage)
+            slot.engine->ExecuteDevToolsMethod(u"Page.getLayoutMetrics"_s, {});
+        else
+            captureScreenshot(slot);
         return;
     default:
         break;
@@ -225,6 +254,18 @@ void TBatchRunner::save(TSlot &slot) {
     slot.partPdf =
         QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
     slot.engine->PrintToPDF(slot.partPdf);
+}
+
+void TBatchRunner::captureScreenshot(TSlot &slot) {
+    if (!FOptions.fullPage)
+        return slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
+    const QVariantMap clip{{u"x"_s, 0},
+                           {u"y"_s, 0},
+                           {u"width"_s, FOptions.viewport.width()},
+                           {u"height"_s, qBound(1, slot.pageHeight, kFullPageLimit)},
+                           {u"scale"_s, 1}};
+    slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s,
+                                       {{u"captureBeyondViewport"_s, true}, {u"clip"_s, clip}});
 }
 
 void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &stem) {

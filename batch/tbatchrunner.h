@@ -55,10 +55,12 @@ private:
         TPhase phase = TPhase::Starting;
         TBatchEntry entry;
         int attempt = 0;
+        int loadsOnPage = 0;
         QString title;
         QString finalAddress;
         QString loadError;
         int httpStatus = 0;
+        int pageHeight = 0; // a full-page screenshot's, once measured
         QElapsedTimer clock;
         QString partPdf;
         QPdfDocument *document = nullptr;
@@ -72,6 +74,7 @@ private:
     void saved(TSlot &slot, const QStringList &files);
     void failed(TSlot &slot, const QString &status, const QString &error);
     void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
+    void captureScreenshot(TSlot &slot);
     void rasterise(TSlot &slot, const QString &pdf, const QString &stem);
     QString stemOf(const TSlot &slot) const;
     void finishIfIdle();

@@ -41,7 +41,7 @@ public:
     void PrintToPDF(const QString &) override {}
     void AbandonPrint() override {}
     void SetUnattended(bool) override {}
-    void ExecuteDevToolsMethod(const QString &) override {}
+    void ExecuteDevToolsMethod(const QString &, const QVariantMap &) override {}
     void GetSource(TSourceCallback) override {}
 };
 

@@ -220,7 +220,7 @@ void TBatchSequencer::TimerStartTimer() {
 void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     if (settings.visibleAreaOnly) {
         FPendingMsgID = 1;
-        FEngine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s);
+        FEngine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
         return;
     }
     FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);

@@ -75,13 +75,22 @@ public:
     // down a page with a print in flight) and a fresh page takes its place.
     // No PdfPrintFinished follows for it.
     virtual void AbandonPrint() = 0;
+    // Replaces the page by a fresh one on the same profile, between loads:
+    // the page's renderer, and the memory it gathered over many pages, go
+    // with the old one. Nothing happens while a print or a dialog is open.
+    virtual void RenewPage() {}
     // Where nobody can answer (a command-line run, no display), the page's
     // alert, confirm, prompt and leave-page questions are answered at once:
     // OK, Cancel, Cancel and leave; JavaScriptDialogAnswered tells of each.
     virtual void SetUnattended(bool unattended) = 0;
-    // "Page.captureScreenshot": a PNG of the visible area, answered by
-    // DevToolsMethodResult with "data" (base64) or "code" and "message".
-    virtual void ExecuteDevToolsMethod(const QString &method) = 0;
+    // A DevTools protocol method, answered by DevToolsMethodResult with its
+    // result or with "code" and "message":
+    // - "Page.captureScreenshot": "data", a PNG (base64) of the visible area;
+    //   with params "captureBeyondViewport" true, of the page from its top,
+    //   "clip" "width" and "height" wide and tall (the page's own by default).
+    // - "Page.getLayoutMetrics": "cssContentSize" with the page's "width"
+    //   and "height".
+    virtual void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) = 0;
     // Asks the main frame for its HTML source; the callback gets it later.
     virtual void GetSource(TSourceCallback callback) = 0;
 

@@ -8,16 +8,21 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -269,17 +274,21 @@ QWebEnginePage *TWebEngineBrowser::pageOf(int browserId) const {
     return nullptr;
 }
 
-void TWebEngineBrowser::setAside() {
-    if (!FView)
-        return;
+QWebEngineView *TWebEngineBrowser::detachView() {
+    QWebEngineView *view = FView;
     FPage->disconnect(this);
     FView->disconnect(this);
     FView->hide();
     FView->setParent(nullptr);
-    FAbandoned.append(FView);
     FView = nullptr;
     FPage = nullptr;
     FPrintPending = false;
+    return view;
+}
+
+void TWebEngineBrowser::setAside() {
+    if (FView)
+        FAbandoned.append(detachView());
 }
 
 bool TWebEngineBrowser::Initialized() const {
@@ -429,34 +438,182 @@ void TWebEngineBrowser::AbandonPrint() {
     attachView();
 }
 
+void TWebEngineBrowser::RenewPage() {
+    if (!FView || FPrintPending || FPage->dialogOpen())
+        return;
+    // Later: this may run inside one of the old page's own callbacks.
+    detachView()->deleteLater();
+    attachView();
+}
+
 void TWebEngineBrowser::SetUnattended(bool unattended) {
     FUnattended = unattended;
 }
 
-void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method) {
-    QVariantMap result;
-    bool success = false;
-    if (method != u"Page.captureScreenshot"_s) {
-        result = {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}};
-    } else if (!FView || !FView->isVisible()) {
-        result = {{u"code"_s, -32000},
-                  {u"message"_s, u"Unable to capture screenshot: the page is not shown"_s}};
-    } else {
-        // The view paints into its own buffer, on a display or not.
-        const QImage picture = FView->grab().toImage();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.isNull() && !picture.size().isEmpty() && picture.save(&buffer, "PNG")) {
-            result = {{u"data"_s, QString::fromLatin1(png.toBase64())}};
-            success = true;
-        } else {
-            result = {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot"_s}};
-        }
-    }
+void TWebEngineBrowser::answerDevTools(bool success, const QVariantMap &result) {
     QMetaObject::invokeMethod(
         this, [this, success, result] { Q_EMIT DevToolsMethodResult(success, result); },
         Qt::QueuedConnection);
+}
+
+void TWebEngineBrowser::answerScreenshot(const QImage &picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || picture.size().isEmpty() || !picture.save(&buffer, "PNG"))
+        return answerDevTools(false,
+                              {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot"_s}});
+    answerDevTools(true, {{u"data"_s, QString::fromLatin1(png.toBase64())}});
+}
+
+void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) {
+    if (method == u"Page.getLayoutMetrics"_s && FPage) {
+        // Asked of the page itself: the engine's own idea of the size lags behind a new page.
+        FPage->runJavaScript(
+            u"[document.documentElement.scrollWidth, Math.max(document.documentElement.scrollHeight,"
+            " document.body ? document.body.scrollHeight : 0)]"_s,
+            QWebEngineScript::ApplicationWorld, [this](const QVariant &size) {
+                const QVariantList sides = size.toList();
+                answerDevTools(true,
+                               {{u"cssContentSize"_s, QVariantMap{{u"x"_s, 0},
+                                                                  {u"y"_s, 0},
+                                                                  {u"width"_s, sides.value(0).toInt()},
+                                                                  {u"height"_s, sides.value(1).toInt()}}}});
+            });
+        return;
+    }
+    if (method != u"Page.captureScreenshot"_s)
+        return answerDevTools(false,
+                              {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}});
+    if (!FView || !FView->isVisible())
+        return answerDevTools(
+            false,
+            {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot: the page is not shown"_s}});
+    const bool beyond = params.value(u"captureBeyondViewport"_s).toBool();
+    const QVariantMap clip = params.value(u"clip"_s).toMap();
+    whenPainted([this, beyond, clip] {
+        if (!beyond)
+            return answerScreenshot(FView->grab().toImage());
+        grabBeyondViewport(QSize(clip.value(u"width"_s, FView->width()).toInt(),
+                                 clip.value(u"height"_s, FPage->contentsSize().height()).toInt()));
+    });
+}
+
+// The engine shows the last page until the new one has painted, and shows a
+// new page a little after the page has painted (half a second after, for a
+// page without text or pictures); what the view showed meanwhile, even a
+// changing picture, belongs to the page before. The page's own paint timing
+// says how long ago it painted; a page that never paints (a blank one) is
+// taken after kNewFrameLimitMs.
+void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
+    static const QString script = u"(() => {"
+                                  " const paints = performance.getEntriesByType('paint');"
+                                  " const first = paints.find(e => e.name == 'first-paint');"
+                                  " const contentful = paints.find(e => e.name == 'first-contentful-paint');"
+                                  " if (contentful) return contentful.startTime + %1 - performance.now();"
+                                  " if (first) return first.startTime + %2 - performance.now();"
+                                  " return null; })()"_s.arg(kShownAfterContentfulPaintMs)
+                                      .arg(kShownAfterPaintMs);
+    QElapsedTimer clock;
+    clock.start();
+    const auto ask = std::make_shared<std::function<void()>>();
+    *ask = [this, clock, ready = std::move(ready), ask, page = QPointer<QWebEnginePage>(FPage)] {
+        if (!page || page != FPage)
+            return; // renewed or set aside meanwhile: the caller's time-out answers
+        // In a world of its own, out of the page's scripts' reach.
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                            [this, clock, ready, ask, page](const QVariant &wait) {
+                                if (!page || page != FPage)
+                                    return;
+                                if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
+                                    return QTimer::singleShot(kGrabIntervalMs, page, *ask);
+                                *ask = nullptr; // no cycle left behind
+                                QTimer::singleShot(qBound(0, wait.toInt(), kShownAfterPaintMs), page,
+                                                   [this, ready, page] {
+                                                       if (page && page == FPage)
+                                                           ready();
+                                                   });
+                            });
+    };
+    (*ask)();
+}
+
+// The view is made as wide as asked for and as tall as the engine paints at
+// once (it leaves the rest of a larger view blank), and the page is grabbed
+// in parts, scrolled from its top to the height asked for; then the view
+// gets its size back. A part is grabbed once the engine has painted it: when
+// the engine has reached the part's scroll position, the grab has changed
+// since the resize or the scroll (or a while has passed: parts may look
+// alike), and grabs hold still (a page that never stops moving is taken as
+// it is after a while).
+void TWebEngineBrowser::grabBeyondViewport(const QSize &size) {
+    const QSize wanted = size.expandedTo(QSize(1, 1));
+    if (wanted == FView->size())
+        return answerScreenshot(FView->grab().toImage());
+    auto whole = std::make_shared<QImage>(wanted, QImage::Format_RGB32);
+    whole->fill(Qt::white);
+    const int partHeight = qBound(1, kMostPaintedPixels / wanted.width(), wanted.height());
+    const QSize before = FHost->size();
+    FHost->resize(wanted.width(), partHeight);
+    grabPart(whole, 0, before);
+}
+
+void TWebEngineBrowser::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before) {
+    const QString scroll =
+        u"window.scrollTo({left: 0, top: %1, behavior: 'instant'}); window.scrollY"_s.arg(top);
+    FPage->runJavaScript(
+        scroll, QWebEngineScript::ApplicationWorld,
+        [this, whole, top, before, page = QPointer<QWebEnginePage>(FPage)](const QVariant &y) {
+            if (!page || page != FPage)
+                return; // renewed or set aside meanwhile: the caller's time-out answers
+            // The last part stops where the page does.
+            const int at = y.toInt();
+            QElapsedTimer clock;
+            clock.start();
+            QImage first;
+            QImage last;
+            const QSize part = FView->size();
+            const auto painted = [=](const QImage &now) mutable {
+                if (first.isNull())
+                    first = now;
+                // The engine tells of a new scroll position a little before it shows the part.
+                const bool reached = (now != first || clock.elapsed() >= kNewFrameLimitMs) &&
+                                     qRound(FPage->scrollPosition().y()) == at;
+                const bool still = now.size() == part && now == last && reached;
+                last = now;
+                return still;
+            };
+            pollGrabs(kSettleLimitMs, painted, [this, whole, top, at, before, part](const QImage &now) {
+                QPainter(whole.get()).drawImage(QPoint(0, at), now);
+                const int next = at + part.height();
+                if (at >= top && next < whole->height())
+                    return grabPart(whole, next, before);
+                FHost->resize(before);
+                answerScreenshot(*whole);
+            });
+        });
+}
+
+void TWebEngineBrowser::pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
+                                  std::function<void(const QImage &)> done) {
+    // The timer goes with the view, so the view outlives every grab, and a
+    // page renewed or set aside meanwhile gives no answer (the caller's time-out does).
+    auto *poll = new QTimer(FView);
+    poll->setInterval(kGrabIntervalMs);
+    QElapsedTimer clock;
+    clock.start();
+    const auto check = [poll, clock, limitMs, view = FView.data(), accept = std::move(accept),
+                        done = std::move(done)] {
+        const QImage now = view->grab().toImage();
+        if (!accept(now) && clock.elapsed() < limitMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        done(now);
+    };
+    connect(poll, &QTimer::timeout, this, check);
+    poll->start();
+    check();
 }
 
 void TWebEngineBrowser::GetSource(TSourceCallback callback) {

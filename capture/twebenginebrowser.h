@@ -8,9 +8,12 @@
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEnginePage>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class QImage;
 class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -46,8 +49,9 @@ public:
     void SetPdfPrintOptions(bool landscape, bool printBackground) override;
     void PrintToPDF(const QString &path) override;
     void AbandonPrint() override;
+    void RenewPage() override;
     void SetUnattended(bool unattended) override;
-    void ExecuteDevToolsMethod(const QString &method) override;
+    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
     void GetSource(TSourceCallback callback) override;
     void ShowDevTools(int browserId, QWidget *host, bool inspectClicked) override;
     void CloseDevTools(int browserId) override;
@@ -63,6 +67,17 @@ public:
 
     // How long a close waits for an outstanding print before it sets the page aside.
     static constexpr int kCloseGraceMs = 5000;
+    // A screenshot asks this often whether the page has painted, at most for
+    // kNewFrameLimitMs; it is taken this long after the page's first paint
+    // with content, or its first paint of any kind. A view grown beyond its
+    // viewport is grabbed until it holds still, at most for kSettleLimitMs.
+    static constexpr int kGrabIntervalMs = 40;
+    static constexpr int kNewFrameLimitMs = 1000;
+    static constexpr int kShownAfterContentfulPaintMs = 150;
+    static constexpr int kShownAfterPaintMs = 700;
+    static constexpr int kSettleLimitMs = 5000;
+    // The engine paints a view of some eight million pixels at most.
+    static constexpr int kMostPaintedPixels = 4'000'000;
 
 private:
     struct TPopup {
@@ -85,6 +100,16 @@ private:
     void closePopups();
     void answerPendingRequests();
     QWebEnginePage *pageOf(int browserId) const;
+    QWebEngineView *detachView();
+    void answerDevTools(bool success, const QVariantMap &result);
+    void answerScreenshot(const QImage &picture);
+    void whenPainted(std::function<void()> ready);
+    void grabBeyondViewport(const QSize &size);
+    void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
+    // Grabs the view until accept takes a grab or limitMs have passed, then
+    // hands done the last grab.
+    void pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
+                   std::function<void(const QImage &)> done);
     void setAside();
     void closeNow();
     void browserDestroyed();

@@ -7,6 +7,7 @@
 #include "tinstall.h"
 #include "tloopbackserver.h"
 
+#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void usageErrorsExitWithTwo();
     void runsAListInParallelAndResumes();
     void shardTakesItsShare();
+    void screenshotsShowTheirOwnPage_data();
+    void screenshotsShowTheirOwnPage();
     void hangingPageTimesOut();
     void terminatedRunKeepsItsReport_data();
     void terminatedRunKeepsItsReport();
@@ -141,6 +144,83 @@ void TestBatchCommandLine::shardTakesItsShare() {
                            u"--shard=2/2"_s}),
              0);
     QCOMPARE(install.outFiles(), (QStringList{u"000002 P2.html"_s, u"000004 P4.html"_s}));
+}
+
+void TestBatchCommandLine::screenshotsShowTheirOwnPage_data() {
+    QTest::addColumn<bool>("fullPage");
+    QTest::newRow("viewport") << false;
+    QTest::newRow("full page") << true;
+}
+
+// Pages follow each other at once (--delay 0) in one browser, which shows a
+// page until the next one has painted, and gets a fresh page after a few dozen
+// loads; every image must show its own page, of the size asked for.
+void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
+    QFETCH(bool, fullPage);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    // Bands without text: the engine paints such a page only after a while.
+    server.setPage("/tall",
+                   "<html><head><title>Tall</title><style>body{margin:0} div{height:1000px}</style>"
+                   "</head><body><div style='background:#f00'></div><div style='background:#0f0'></div>"
+                   "<div style='background:#00f'></div></body></html>");
+    QByteArray bands;
+    for (int i = 0; i < 20; ++i)
+        bands += "<div style='height:1000px;background:"_ba +
+                 (i % 3 == 0   ? "#f00"
+                  : i % 3 == 1 ? "#0f0"
+                               : "#00f") +
+                 "'></div>";
+    server.setPage("/huge", "<html><head><title>Huge</title></head><body style='margin:0'>" + bands +
+                                "</body></html>");
+    QStringList entries{server.url(u"/tall"_s), server.url(u"/huge"_s)};
+    QList<QColor> colours;
+    for (int i = 0; i < 26; ++i) {
+        const QColor colour(i * 9, 255 - i * 7, (i * 37) % 256);
+        server.setPage("/c" + QByteArray::number(i),
+                       "<html><head><title>C" + QByteArray::number(i) +
+                           "</title></head><body style='background:" + colour.name().toLatin1() +
+                           "'>colour " + QByteArray::number(i) + "</body></html>");
+        entries.append(server.url(u"/c%1"_s.arg(i)));
+        colours.append(colour);
+    }
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    QStringList arguments{u"--batch=list.txt"_s,    u"--output-dir=out"_s,   u"--format=screenshot"_s,
+                          u"--delay=0"_s,           u"--viewport=800x600"_s, u"--naming=title"_s,
+                          u"--scroll-to-end=off"_s, u"--report=r.jsonl"_s};
+    if (fullPage)
+        arguments.append(u"--full-page"_s);
+    QByteArray errors;
+    QCOMPARE(run(install, arguments, &errors), 0);
+    QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
+    QCOMPARE(rows.size(), entries.size());
+
+    const auto image = [&](const QString &name) { return QImage(install.dir.filePath(u"out/"_s + name)); };
+    const QImage tall = image(u"000001 Tall.png"_s);
+    QCOMPARE(tall.size(), fullPage ? QSize(800, 3000) : QSize(800, 600));
+    QCOMPARE(tall.pixelColor(400, 500), QColor(Qt::red));
+    if (fullPage) {
+        QCOMPARE(tall.pixelColor(400, 1500), QColor(Qt::green));
+        QCOMPARE(tall.pixelColor(400, 2500), QColor(Qt::blue));
+    }
+    const QImage huge = image(u"000002 Huge.png"_s);
+    QCOMPARE(huge.size(), fullPage ? QSize(800, 16384) : QSize(800, 600));
+    // Bands of 1000 pixels, red, green, blue, over and over: the parts of a tall page join where they should.
+    const QList<QColor> band{Qt::red, Qt::green, Qt::blue};
+    for (const int y : {500, 1500, 2500, 7500, 14500, 16370}) {
+        if (y < huge.height())
+            QCOMPARE(huge.pixelColor(400, y), band.at((y / 1000) % 3));
+    }
+    // A cut page is ok, and its row says where it was cut.
+    QCOMPARE(rows.at(1).status, u"ok"_s);
+    QCOMPARE(rows.at(1).error.contains(u"20000 pixels tall"_s), fullPage);
+    for (int i = 0; i < colours.size(); ++i) {
+        const QImage page = image(u"%1 C%2.png"_s.arg(i + 3, 6, 10, QChar(u'0')).arg(i));
+        QCOMPARE(page.size(), QSize(800, 600));
+        QCOMPARE(page.pixelColor(600, 400), colours.at(i));
+    }
 }
 
 void TestBatchCommandLine::hangingPageTimesOut() {

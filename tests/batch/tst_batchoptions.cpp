@@ -46,6 +46,7 @@ void TestBatchOptions::readsOptions() {
                                                           u"--scroll-to-end=off"_s,
                                                           u"--naming=custom:shot"_s,
                                                           u"--viewport=800x600"_s,
+                                                          u"--full-page"_s,
                                                           u"--jobs=4"_s,
                                                           u"--timeout=12.5"_s,
                                                           u"--retries=0"_s,
@@ -66,6 +67,7 @@ void TestBatchOptions::readsOptions() {
     QVERIFY(!o.scrollToEnd);
     QCOMPARE(o.customName, u"shot"_s);
     QCOMPARE(o.viewport, QSize(800, 600));
+    QVERIFY(o.fullPage);
     QCOMPARE(o.jobs, 4);
     QCOMPARE(o.timeoutSeconds, 12.5);
     QCOMPARE(o.retries, 0);
@@ -90,6 +92,7 @@ void TestBatchOptions::defaultsComeFromTheStoredSettings() {
     QVERIFY(line.options.landscape);
     QCOMPARE(line.options.customName, u"Screenshot"_s);
     QCOMPARE(line.options.viewport, QSize(1280, 800));
+    QVERIFY(!line.options.fullPage);
     QCOMPARE(line.options.jobs, 1);
     QCOMPARE(line.options.shards, 1);
     // title naming overrides a stored custom name
@@ -121,6 +124,8 @@ void TestBatchOptions::badCommandLinesNameTheOption_data() {
     QTest::newRow("shard zero") << base + QStringList{u"--shard=0/2"_s} << u"--shard: '0/2'"_s;
     QTest::newRow("resume without report")
         << base + QStringList{u"--resume"_s} << u"--resume: needs --report"_s;
+    QTest::newRow("full page of a PDF")
+        << base + QStringList{u"--format=pdf"_s, u"--full-page"_s} << u"--full-page: only screenshots"_s;
     QTest::newRow("twice") << base + QStringList{u"--jobs=2"_s, u"--jobs=3"_s}
                            << u"--jobs: given more than once"_s;
     QTest::newRow("stray argument") << base + QStringList{u"extra"_s} << u"unexpected argument 'extra'"_s;

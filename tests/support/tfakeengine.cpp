@@ -88,7 +88,7 @@ void TFakeEngine::PrintToPDF(const QString &path) {
     });
 }
 
-void TFakeEngine::ExecuteDevToolsMethod(const QString &) {
+void TFakeEngine::ExecuteDevToolsMethod(const QString &, const QVariantMap &) {
     ++devToolsCalls;
     const QVariantMap answer = screenshotAnswer;
     QTimer::singleShot(0, this,

@@ -25,7 +25,7 @@ public:
     void PrintToPDF(const QString &path) override;
     void AbandonPrint() override { ++abandonedPrints; }
     void SetUnattended(bool on) override { unattended = on; }
-    void ExecuteDevToolsMethod(const QString &method) override;
+    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
     void GetSource(TSourceCallback callback) override;
 
     // Behaviour knobs.
