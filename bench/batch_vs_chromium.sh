@@ -4,12 +4,13 @@
 # 2, 4 and 8, and with a loop of `chromium --headless` over the same pages
 # (--print-to-pdf, --screenshot), all in one run; prints pages per second and
 # the ratio to the Chromium loop. Then the peak memory of the whole process
-# tree for a 100- and a 10,000-entry list (the same pages over and over).
+# tree for a 100- and a 10,000-entry list (the same pages over and over), and
+# whether two shards under GNU parallel give what one run gives.
 # PAGES (200) sets the number of pages.
 set -eu
 cd "$(dirname "$0")/.."
 PAGES="${PAGES:-200}"
-scripts/install-deps.sh chromium python3 time
+scripts/install-deps.sh chromium python3 time parallel
 scripts/build.sh >/dev/null
 # Everything, the server included, in a loopback-only namespace when root.
 if [ "$(id -u)" -eq 0 ] && [ -z "${GLINTPAGE_BENCH_INSIDE:-}" ]; then
@@ -101,3 +102,18 @@ for entries in 100 ${LONG:-10000}; do
     mib=$(peak_tree "$program" --batch "$work/entries.txt" --output-dir "$work/out" --format html --delay 0 --jobs 4)
     printf 'peak memory, %6d entries, html, --jobs 4: %s MiB\n' "$entries" "$mib"
 done
+
+# Two shards under GNU parallel against one run over the same list: the same
+# files, and the same report rows once sorted (times aside).
+rm -rf "$work/one" "$work/two"
+"$program" --batch "$work/list.txt" --output-dir "$work/one" --format html --delay 0 --fresh-profile \
+    --report "$work/one.csv" >/dev/null 2>&1 || true
+parallel "$program" --batch "$work/list.txt" --output-dir "$work/two" --format html --delay 0 \
+    --fresh-profile --report "$work/two-{}.csv" --shard {}/2 ::: 1 2 >/dev/null 2>&1 || true
+rows() { grep -hv '^index,' "$@" | sed "s|$work/one/||g; s|$work/two/||g" | cut -d, -f1-8 | sort -n; }
+if [ "$(ls "$work/one")" = "$(ls "$work/two")" ] && [ "$(rows "$work/one.csv")" = "$(rows "$work/two-1.csv" "$work/two-2.csv")" ]; then
+    printf 'shards: 2 under GNU parallel give the same %s files and report rows as one run\n' "$(ls "$work/one" | wc -l)"
+else
+    printf 'shards: 2 under GNU parallel DIFFER from one run\n'
+    exit 1
+fi
