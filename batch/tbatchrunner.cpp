@@ -178,8 +178,6 @@ void TBatchRunner::stop() {
 
 void TBatchRunner::next(TSlot &slot) {
     slot.phase = TPhase::Idle;
-    if (FStopping || FNext >= FEntries.size() || !FReportError.isEmpty())
-        return finishIfIdle();
     // A renderer keeps some of what each page left behind, so a long run
     // would grow where a short one does not: a fresh page now and then keeps
     // the memory of a run of any length that of a short one.
@@ -187,11 +185,20 @@ void TBatchRunner::next(TSlot &slot) {
         slot.engine->RenewPage();
         slot.loadsOnPage = 0;
     }
-    slot.entry = FEntries.at(FNext++);
-    slot.attempt = 0;
-    // An entry's time counts its retries too.
-    slot.clock.start();
-    begin(slot);
+    while (!FStopping && FNext < FEntries.size() && FReportError.isEmpty()) {
+        slot.entry = FEntries.at(FNext++);
+        slot.attempt = 0;
+        // An entry's time counts its retries too.
+        slot.clock.start();
+        if (!TBrowserEngine::UrlOf(slot.entry.address).isEmpty())
+            return begin(slot);
+        // A blank page in its place would pass for a capture.
+        slot.title.clear();
+        slot.httpStatus = 0;
+        slot.finalAddress.clear();
+        writeRow(slot, u"failed"_s, {}, u"'%1' is not a web address"_s.arg(slot.entry.address));
+    }
+    finishIfIdle();
 }
 
 void TBatchRunner::begin(TSlot &slot) {
@@ -321,6 +328,12 @@ void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &err
 
 void TBatchRunner::record(TSlot &slot, const QString &status, const QStringList &files,
                           const QString &error) {
+    writeRow(slot, status, files, error);
+    next(slot);
+}
+
+void TBatchRunner::writeRow(TSlot &slot, const QString &status, const QStringList &files,
+                            const QString &error) {
     slot.timeout->stop();
     TReportRow row;
     row.index = slot.entry.index;
@@ -339,7 +352,6 @@ void TBatchRunner::record(TSlot &slot, const QString &status, const QStringList 
     if (FReport && FReportError.isEmpty())
         FReport->append(row, &FReportError);
     Q_EMIT entryEnded(row);
-    next(slot);
 }
 
 void TBatchRunner::finishIfIdle() {

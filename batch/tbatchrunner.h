@@ -73,7 +73,9 @@ private:
     void save(TSlot &slot);
     void saved(TSlot &slot, const QStringList &files);
     void failed(TSlot &slot, const QString &status, const QString &error);
+    // Writes the entry's row, then goes on with the next entry.
     void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
+    void writeRow(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
     void captureScreenshot(TSlot &slot);
     void rasterise(TSlot &slot, const QString &pdf, const QString &stem);
     QString stemOf(const TSlot &slot) const;

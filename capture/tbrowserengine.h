@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -49,6 +50,13 @@ public:
     using TSourceCallback = std::function<void(const QString &source)>;
 
     explicit TBrowserEngine(QObject *parent = nullptr) : QObject(parent) {}
+
+    // What LoadURL makes of an address: a full address, a host name or a file
+    // path (from the working folder); an empty URL for one that names nothing.
+    static QUrl UrlOf(const QString &address) {
+        const QUrl url = QUrl::fromUserInput(address, QDir::currentPath());
+        return url.isValid() ? url : QUrl();
+    }
 
     // Creates the main browser inside the host widget; false when the engine
     // is not ready yet (the caller retries). AfterCreated follows.

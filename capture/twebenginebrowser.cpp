@@ -369,10 +369,10 @@ void TWebEngineBrowser::browserDestroyed() {
 void TWebEngineBrowser::LoadURL(const QString &address) {
     if (!FPage)
         return;
-    QUrl url = QUrl::fromUserInput(address, QDir::currentPath());
+    QUrl url = UrlOf(address);
     // An entry that names nothing loadable still gives a finished load, so a
     // run never waits for a load that was never started.
-    if (!url.isValid() || url.isEmpty())
+    if (url.isEmpty())
         url = QUrl(u"about:blank"_s);
     FPage->load(url);
 }

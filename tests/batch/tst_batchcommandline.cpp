@@ -24,6 +24,7 @@ private Q_SLOTS:
     void usageErrorsExitWithTwo();
     void runsAListInParallelAndResumes();
     void shardTakesItsShare();
+    void faultyEntriesAreRecorded();
     void screenshotsShowTheirOwnPage_data();
     void screenshotsShowTheirOwnPage();
     void hangingPageTimesOut();
@@ -221,6 +222,62 @@ void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
         QCOMPARE(page.size(), QSize(800, 600));
         QCOMPARE(page.pixelColor(600, 400), colours.at(i));
     }
+}
+
+// Whatever an entry does, it ends in its own row and the run goes on; the
+// files on disk are exactly those the ok rows name, and nothing else.
+void TestBatchCommandLine::faultyEntriesAreRecorded() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/a", "<html><head><title>A</title></head><body>a</body></html>");
+    server.setPage("/b", "<html><head><title>B</title></head><body>b</body></html>");
+    server.setPage("/loop", QByteArray(), "Location: /loop\r\n");
+    server.setStatus("/loop", "302 Found");
+    server.setPage("/broken", "<html><head><title>Broken</title></head><body>oops</body></html>");
+    server.setStatus("/broken", "500 Internal Server Error");
+    // Fifty megabytes the engine must take in and hand back whole; in a
+    // comment, since laying out as much text takes Chromium minutes here.
+    server.setPage("/big", "<html><head><title>Big</title></head><body>big<!--" +
+                               QByteArray(50 * 1024 * 1024, 'x') + "--></body></html>");
+    const QStringList entries = {
+        u"this is %% not an address"_s, server.url(u"/a"_s), server.url(u"/a"_s),   server.url(u"/loop"_s),
+        server.url(u"/broken"_s),       u"chrome://crash"_s, server.url(u"/big"_s), server.url(u"/b"_s)};
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
+                  u"--retries=0"_s, u"--jobs=2"_s, u"--naming=title"_s, u"--report=r.csv"_s},
+                 &errors),
+             1);
+    QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    std::sort(rows.begin(), rows.end(), [](const auto &l, const auto &r) { return l.index < r.index; });
+    QCOMPARE(rows.size(), entries.size());
+    const QStringList statuses = {u"failed"_s, u"ok"_s,     u"ok"_s, u"failed"_s,
+                                  u"failed"_s, u"failed"_s, u"ok"_s, u"ok"_s};
+    QStringList written;
+    for (int i = 0; i < rows.size(); ++i) {
+        const TReportRow &row = rows.at(i);
+        QCOMPARE(row.index, i + 1);
+        QCOMPARE(row.address, entries.at(i));
+        QVERIFY2(row.status == statuses.at(i),
+                 qPrintable(row.address + u": "_s + row.status + u" "_s + row.error));
+        QCOMPARE(row.files.isEmpty(), row.status != u"ok"_s);
+        QCOMPARE(row.error.isEmpty(), row.status == u"ok"_s);
+        for (const QString &file : row.files) {
+            QCOMPARE(QFileInfo(install.dir.filePath(file)).size(), row.bytes);
+            written.append(QFileInfo(file).fileName());
+        }
+    }
+    // The same address twice is two entries with files of their own.
+    QCOMPARE(written.mid(0, 2), (QStringList{u"000002 A.html"_s, u"000003 A.html"_s}));
+    QVERIFY2(rows.at(3).error.contains(u"REDIRECT"_s), qPrintable(rows.at(3).error));
+    QCOMPARE(rows.at(4).httpStatus, 500);
+    QVERIFY2(rows.at(5).error.contains(u"renderer"_s), qPrintable(rows.at(5).error));
+    QVERIFY(rows.at(6).bytes > 50 * 1024 * 1024);
+    written.sort();
+    QCOMPARE(install.outFiles(), written);
 }
 
 void TestBatchCommandLine::hangingPageTimesOut() {

@@ -62,7 +62,8 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     const bool found = page != FPages.constEnd();
     const QByteArray body = found ? *page : QByteArray("<html><head><title>Not Found</title></head></html>");
     const QByteArray headers = FHeaders.value(path);
-    QByteArray head = (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + headers;
+    QByteArray head =
+        "HTTP/1.1 " + FStatus.value(path, found ? "200 OK" : "404 Not Found") + "\r\n" + headers;
     if (!headers.contains("Content-Type:"))
         head += "Content-Type: text/html; charset=utf-8\r\n";
     head += "Connection: close\r\n";

@@ -24,6 +24,8 @@ public:
     void setDownload(const QByteArray &path, const QByteArray &name, const QByteArray &bytes, bool known,
                      bool held = false);
     void release();
+    // The status line's code and reason for a path ("302 Found"); 200 OK by default.
+    void setStatus(const QByteArray &path, const QByteArray &status) { FStatus.insert(path, status); }
     // A page that sends half of itself and then nothing until release().
     void hold(const QByteArray &path) { FHeldPaths.insert(path, true); }
     // The request's Cookie header as the browser sent it last, per path.
@@ -37,6 +39,7 @@ private:
     QHash<QByteArray, QByteArray> FPages;
     QHash<QByteArray, QByteArray> FHeaders;
     QHash<QByteArray, QByteArray> FCookies;
+    QHash<QByteArray, QByteArray> FStatus;
     QHash<QByteArray, bool> FUnknownLength;
     QHash<QByteArray, bool> FHeldPaths;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
