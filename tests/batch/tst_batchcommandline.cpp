@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void runsAListInParallelAndResumes();
     void shardTakesItsShare();
     void faultyEntriesAreRecorded();
+    void fullFolderFailsEntriesAndKeepsFiles();
+    void standardInputListAndOneRunPerReport();
     void screenshotsShowTheirOwnPage_data();
     void screenshotsShowTheirOwnPage();
     void hangingPageTimesOut();
@@ -278,6 +281,89 @@ void TestBatchCommandLine::faultyEntriesAreRecorded() {
     QVERIFY(rows.at(6).bytes > 50 * 1024 * 1024);
     written.sort();
     QCOMPARE(install.outFiles(), written);
+}
+
+void TestBatchCommandLine::fullFolderFailsEntriesAndKeepsFiles() {
+    if (::geteuid() != 0)
+        QSKIP("the full folder is a small tmpfs in a mount namespace of the run's own, which needs root");
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    QStringList entries;
+    for (int i = 1; i <= 6; ++i) {
+        // About a megabyte each, in a folder of three.
+        server.setPage("/" + QByteArray::number(i), "<html><head><title>P" + QByteArray::number(i) +
+                                                        "</title></head><body>p<!--" +
+                                                        QByteArray(1000 * 1000, 'x') + "--></body></html>");
+        entries.append(server.url(u"/%1"_s.arg(i)));
+    }
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    QVERIFY(QDir(install.dir.path()).mkpath(u"out"_s) && QDir(install.dir.path()).mkpath(u"kept"_s));
+    // The folder vanishes with the namespace, so what is in it is copied out first.
+    QProcess process;
+    process.setProcessEnvironment(install.environment());
+    process.setWorkingDirectory(install.dir.path());
+    process.start(u"unshare"_s,
+                  {u"-m"_s, u"sh"_s, u"-c"_s,
+                   u"mount -t tmpfs -o size=3m glintpage out || exit 99; \"$0\" \"$@\"; code=$?;"
+                   " cp -a out/. kept/; exit $code"_s,
+                   install.program(), u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
+                   u"--delay=0"_s, u"--naming=title"_s, u"--report=r.csv"_s});
+    QVERIFY(finished(process, 120000));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), entries.size());
+    QStringList written;
+    int full = 0;
+    for (const TReportRow &row : rows) {
+        if (row.status != u"ok"_s) {
+            QVERIFY2(row.error.contains(u"No space left on device"_s), qPrintable(row.error));
+            ++full;
+            continue;
+        }
+        QCOMPARE(row.files.size(), 1);
+        const QString name = QFileInfo(row.files.first()).fileName();
+        QCOMPARE(QFileInfo(install.dir.filePath(u"kept/"_s + name)).size(), row.bytes);
+        written.append(name);
+    }
+    QVERIFY2(full > 0 && full < entries.size(), qPrintable(QString::number(full)));
+    // Nothing half-written is left, under its own name or another.
+    QCOMPARE(QDir(install.dir.filePath(u"kept"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             written);
+}
+
+void TestBatchCommandLine::standardInputListAndOneRunPerReport() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/slow",
+                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
+    server.hold("/slow");
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    const QStringList arguments = {u"--batch=-"_s, u"--output-dir=out"_s, u"--format=html"_s,
+                                   u"--delay=0"_s, u"--naming=title"_s,   u"--report=r.csv"_s};
+    QProcess first;
+    install.start(first, arguments);
+    QVERIFY(first.waitForStarted());
+    first.write((server.url(u"/slow"_s) + u"\n\n"_s + server.url(u"/fine"_s) + u"\n"_s).toUtf8());
+    first.closeWriteChannel();
+    // While the first run waits on its page, a second one on the same report is refused.
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
+    QProcess second;
+    install.start(second, arguments);
+    second.closeWriteChannel();
+    QVERIFY(finished(second));
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY2(second.readAllStandardError().contains("is being written by another run"),
+             "the second run names the report in use");
+    server.release();
+    QVERIFY(finished(first));
+    QCOMPARE(first.exitCode(), 0);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(install.outFiles(), (QStringList{u"000001 Slow.html"_s, u"000002 Fine.html"_s}));
 }
 
 void TestBatchCommandLine::hangingPageTimesOut() {
