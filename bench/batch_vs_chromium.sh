@@ -1,9 +1,10 @@
 #!/bin/sh
 # Captures 200 small pages served by a loopback HTTP server, to PDF with
-# --delay 0 and to PNG screenshots, with the batch command line at --jobs 1,
-# 2, 4 and 8, and with a loop of `chromium --headless` over the same pages
-# (--print-to-pdf, --screenshot), all in one run; prints pages per second and
-# the ratio to the Chromium loop. Then the peak memory of the whole process
+# --delay 0 and to PNG screenshots (FORMATS picks others: png for page
+# images), with the batch command line at --jobs 1, 2, 4 and 8, and with a
+# loop of `chromium --headless` over the same pages (--print-to-pdf,
+# --screenshot), all in one run; prints pages per second, the ratio to the
+# Chromium loop and how busy both cores were. Then the peak memory of the whole process
 # tree for a 100- and a 10,000-entry list (the same pages over and over), and
 # whether two shards under GNU parallel give what one run gives.
 # PAGES (200) sets the number of pages.
@@ -44,6 +45,8 @@ seconds() {
     echo "$end - $start" | bc
 }
 rate() { echo "scale=2; $PAGES / $1" | bc; }
+# Busy and total CPU time of the whole machine so far, in ticks.
+ticks() { awk '/^cpu /{print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8}' /proc/stat; }
 
 chromium_loop() {
     mode="$1"
@@ -69,12 +72,16 @@ for format in ${FORMATS:-pdf screenshot}; do
     printf '%-10s %-22s %7.2f s %7s pages/s\n' "$format" "chromium loop" "$t" "$peer"
     for jobs in 1 2 4 8; do
         rm -rf "$work/out"
+        before=$(ticks)
         t=$(seconds "$program" --batch "$work/list.txt" --output-dir "$work/out" --format "$format" \
             --delay 0 --jobs "$jobs")
+        after=$(ticks)
+        # Both cores at work show as 200 %.
+        busy=$(echo "$before $after" | awk '{printf "%.0f", 200 * ($3 - $1) / ($4 - $2)}')
         ours=$(rate "$t")
         written=$(ls "$work/out" | wc -l)
-        printf '%-10s %-22s %7.2f s %7s pages/s  x%s of chromium  (%s files)\n' "$format" "glintpage --jobs $jobs" \
-            "$t" "$ours" "$(echo "scale=2; $ours / $peer" | bc)" "$written"
+        printf '%-10s %-22s %7.2f s %7s pages/s  x%s of chromium  (%s files, CPU %s %% of 200 %%)\n' "$format" \
+            "glintpage --jobs $jobs" "$t" "$ours" "$(echo "scale=2; $ours / $peer" | bc)" "$written" "$busy"
     done
 done
 

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
     void runsAListInParallelAndResumes();
+    void shardTakesItsShare_data();
     void shardTakesItsShare();
     void faultyEntriesAreRecorded();
     void fullFolderFailsEntriesAndKeepsFiles();
@@ -132,22 +133,39 @@ void TestBatchCommandLine::runsAListInParallelAndResumes() {
     QCOMPARE(install.outFiles().size(), 4);
 }
 
+void TestBatchCommandLine::shardTakesItsShare_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("shard");
+    QTest::addColumn<QList<int>>("taken");
+    QTest::newRow("five lines, 2/2") << 5 << u"2/2"_s << QList<int>{2, 4};
+    QTest::newRow("a million lines, 3/250000")
+        << 1000000 << u"3/250000"_s << QList<int>{3, 250003, 500003, 750003};
+}
+
 void TestBatchCommandLine::shardTakesItsShare() {
+    QFETCH(int, lines);
+    QFETCH(QString, shard);
+    QFETCH(QList<int>, taken);
     TLoopbackServer server;
     QVERIFY(server.listen());
-    QStringList entries;
-    for (int i = 1; i <= 5; ++i) {
+    QStringList expected;
+    for (const int i : taken) {
         server.setPage("/" + QByteArray::number(i),
                        "<html><head><title>P" + QByteArray::number(i) + "</title></head></html>");
-        entries.append(server.url(u"/%1"_s.arg(i)));
+        expected.append(u"%1 P%2.html"_s.arg(i, 6, 10, QChar(u'0')).arg(i));
     }
+    QByteArray list;
+    list.reserve(lines * 32);
+    const QByteArray root = server.url(u"/"_s).toUtf8();
+    for (int i = 1; i <= lines; ++i)
+        list += root + QByteArray::number(i) + '\n';
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
-    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), list));
     QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
-                           u"--shard=2/2"_s}),
+                           u"--naming=title"_s, u"--shard="_s + shard}),
              0);
-    QCOMPARE(install.outFiles(), (QStringList{u"000002 P2.html"_s, u"000004 P4.html"_s}));
+    QCOMPARE(install.outFiles(), expected);
 }
 
 void TestBatchCommandLine::screenshotsShowTheirOwnPage_data() {
