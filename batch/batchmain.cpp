@@ -30,7 +30,8 @@ void say(const QString &text) {
     std::fprintf(stderr, "glintpage: %s\n", qPrintable(text));
 }
 
-// The window's stored capture settings, the batch's defaults.
+// The window's stored capture settings, the batch's defaults. A custom
+// name's date and time is left out: a batch's names are fixed by the entry.
 TBatchDefaults storedDefaults(const QString &settingsFile) {
     TBatchDefaults defaults;
     const auto store = OpenSettingsStore(settingsFile);
@@ -40,6 +41,7 @@ TBatchDefaults storedDefaults(const QString &settingsFile) {
     defaults.landscape = store->readString(section, u"Orientation"_s, QString()) == u"Landscape"_s;
     defaults.printBackground = store->readString(section, u"PrintBackground"_s, u"ON"_s) != u"OFF"_s;
     defaults.scrollToEnd = store->readString(section, u"ScrollToEnd"_s, u"ON"_s) != u"OFF"_s;
+    defaults.clickLinkText = store->readString(section, u"ClickLinkText"_s, QString());
     if (store->readString(section, u"OutputFilename"_s, QString()) == u"Custom"_s)
         defaults.customName = store->readString(section, u"CustomFilename"_s, u"Screenshot"_s);
     return defaults;

@@ -516,18 +516,19 @@ void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
                                       .arg(kShownAfterPaintMs);
     QElapsedTimer clock;
     clock.start();
+    // Each question holds the next one alive only while it is pending.
     const auto ask = std::make_shared<std::function<void()>>();
-    *ask = [this, clock, ready = std::move(ready), ask, page = QPointer<QWebEnginePage>(FPage)] {
+    *ask = [this, clock, ready = std::move(ready), again = std::weak_ptr(ask),
+            page = QPointer<QWebEnginePage>(FPage)] {
         if (!page || page != FPage)
             return; // renewed or set aside meanwhile: the caller's time-out answers
         // In a world of its own, out of the page's scripts' reach.
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                            [this, clock, ready, ask, page](const QVariant &wait) {
+                            [this, clock, ready, next = again.lock(), page](const QVariant &wait) {
                                 if (!page || page != FPage)
                                     return;
                                 if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
-                                    return QTimer::singleShot(kGrabIntervalMs, page, *ask);
-                                *ask = nullptr; // no cycle left behind
+                                    return QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
                                 QTimer::singleShot(qBound(0, wait.toInt(), kShownAfterPaintMs), page,
                                                    [this, ready, page] {
                                                        if (page && page == FPage)
@@ -577,8 +578,8 @@ void TWebEngineBrowser::grabPart(const std::shared_ptr<QImage> &whole, int top, 
                 if (first.isNull())
                     first = now;
                 // The engine tells of a new scroll position a little before it shows the part.
-                const bool reached = (now != first || clock.elapsed() >= kNewFrameLimitMs) &&
-                                     qRound(FPage->scrollPosition().y()) == at;
+                const bool reached = (now != first || clock.elapsed() >= kNewFrameLimitMs) && page &&
+                                     qRound(page->scrollPosition().y()) == at;
                 const bool still = now.size() == part && now == last && reached;
                 last = now;
                 return still;

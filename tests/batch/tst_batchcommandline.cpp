@@ -23,6 +23,7 @@ class TestBatchCommandLine : public QObject {
 private Q_SLOTS:
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
+    void storedSettingsAreTheDefaults();
     void runsAListInParallelAndResumes();
     void shardTakesItsShare_data();
     void shardTakesItsShare();
@@ -71,6 +72,24 @@ void TestBatchCommandLine::usageErrorsExitWithTwo() {
     QByteArray errors;
     QCOMPARE(run(install, arguments, &errors), code);
     QCOMPARE(errors, text);
+}
+
+// What the window last used is what a batch does unless told otherwise.
+void TestBatchCommandLine::storedSettingsAreTheDefaults() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage(
+        "/first",
+        "<html><head><title>First</title></head><body><a href='/second'>Next page</a></body></html>");
+    server.setPage("/second", "<html><head><title>Second</title></head><body>the second page</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nOutputFormat=HTML\nDelay=1\nClickLinkText=Next page\n"
+                          "OutputFilename=Custom\nCustomFilename=Shot\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), server.url(u"/first"_s).toUtf8()));
+    QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s}), 0);
+    // The link was clicked, and its page saved as HTML under the custom name.
+    QCOMPARE(install.outFiles(), QStringList{u"000001 Shot.html"_s});
+    QVERIFY(readAll(install.dir.filePath(u"out/000001 Shot.html"_s)).contains("the second page"));
 }
 
 void TestBatchCommandLine::runsAListInParallelAndResumes() {
