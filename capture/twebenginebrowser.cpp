@@ -503,17 +503,20 @@ void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method, const QVari
 // new page a little after the page has painted (half a second after, for a
 // page without text or pictures); what the view showed meanwhile, even a
 // changing picture, belongs to the page before. The page's own paint timing
-// says how long ago it painted; a page that never paints (a blank one) is
-// taken after kNewFrameLimitMs.
+// says when it painted: from then on, the first change of the view is the
+// page, and a view that does not change is taken once the engine has surely
+// shown it. A page that never paints (a blank one) is taken after
+// kNewFrameLimitMs.
 void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
-    static const QString script = u"(() => {"
-                                  " const paints = performance.getEntriesByType('paint');"
-                                  " const first = paints.find(e => e.name == 'first-paint');"
-                                  " const contentful = paints.find(e => e.name == 'first-contentful-paint');"
-                                  " if (contentful) return contentful.startTime + %1 - performance.now();"
-                                  " if (first) return first.startTime + %2 - performance.now();"
-                                  " return null; })()"_s.arg(kShownAfterContentfulPaintMs)
-                                      .arg(kShownAfterPaintMs);
+    static const QString script =
+        u"(() => {"
+        " const paints = performance.getEntriesByType('paint');"
+        " const first = paints.find(e => e.name == 'first-paint');"
+        " const contentful = paints.find(e => e.name == 'first-contentful-paint');"
+        " if (contentful) return [contentful.startTime + %1 - performance.now(), true];"
+        " if (first) return [first.startTime + %2 - performance.now(), false];"
+        " return null; })()"_s.arg(kShownAfterContentfulPaintMs)
+            .arg(kShownAfterPaintMs);
     QElapsedTimer clock;
     clock.start();
     // Each question holds the next one alive only while it is pending.
@@ -529,11 +532,20 @@ void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
                                     return;
                                 if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
                                     return QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
-                                QTimer::singleShot(qBound(0, wait.toInt(), kShownAfterPaintMs), page,
-                                                   [this, ready, page] {
-                                                       if (page && page == FPage)
-                                                           ready();
-                                                   });
+                                const QVariantList answer = wait.toList();
+                                const int ms = qBound(0, answer.value(0).toInt(), kShownAfterPaintMs);
+                                // A page with content is shown as soon as the view changes; one
+                                // without is held back for a while, so only time tells.
+                                if (answer.value(1).toBool()) {
+                                    const QImage shown = FView->grab().toImage();
+                                    return pollGrabs(
+                                        ms, [shown](const QImage &now) { return now != shown; },
+                                        [ready](const QImage &) { ready(); });
+                                }
+                                QTimer::singleShot(ms, page, [this, ready, page] {
+                                    if (page && page == FPage)
+                                        ready();
+                                });
                             });
     };
     (*ask)();
