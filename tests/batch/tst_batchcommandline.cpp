@@ -38,9 +38,18 @@ private Q_SLOTS:
     void profileInUseExitsWithThree();
 
 private:
+    // "/fine" answers at once; "/slow" sends half of itself and waits for release().
+    static void serveSlowAndFine(TLoopbackServer &server);
     // Runs the program; its exit code, and its stderr in *errors.
     int run(TInstall &install, const QStringList &arguments, QByteArray *errors = nullptr);
 };
+
+void TestBatchCommandLine::serveSlowAndFine(TLoopbackServer &server) {
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    server.setPage("/slow",
+                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
+    server.hold("/slow");
+}
 
 int TestBatchCommandLine::run(TInstall &install, const QStringList &arguments, QByteArray *errors) {
     QProcess process;
@@ -373,10 +382,7 @@ void TestBatchCommandLine::fullFolderFailsEntriesAndKeepsFiles() {
 void TestBatchCommandLine::standardInputListAndOneRunPerReport() {
     TLoopbackServer server;
     QVERIFY(server.listen());
-    server.setPage("/slow",
-                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
-    server.hold("/slow");
-    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    serveSlowAndFine(server);
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     const QStringList arguments = {u"--batch=-"_s, u"--output-dir=out"_s, u"--format=html"_s,
@@ -406,10 +412,7 @@ void TestBatchCommandLine::standardInputListAndOneRunPerReport() {
 void TestBatchCommandLine::hangingPageTimesOut() {
     TLoopbackServer server;
     QVERIFY(server.listen());
-    server.setPage("/slow",
-                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
-    server.hold("/slow");
-    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    serveSlowAndFine(server);
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
@@ -443,10 +446,7 @@ void TestBatchCommandLine::terminatedRunKeepsItsReport() {
     QFETCH(int, code);
     TLoopbackServer server;
     QVERIFY(server.listen());
-    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
-    server.setPage("/slow",
-                   "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
-    server.hold("/slow");
+    serveSlowAndFine(server);
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
