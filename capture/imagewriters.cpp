@@ -1,6 +1,7 @@
 #include "capture/imagewriters.h"
 
 #include "app/partfile.h"
+#include "capture/tiffwriter.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -8,7 +9,6 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <tiffio.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -100,10 +100,11 @@ QByteArray encodeBmp32(const QImage &source) {
     qToLittleEndian<qint32>(kDotsPerMeter, h + 42);
     bytes.resize(54 + qsizetype(pixelBytes));
     char *out = bytes.data() + 54;
-    for (int y = image.height() - 1; y >= 0; --y) {
+    const int width = image.width();
+    for (int y = image.height() - 1; y >= 0; --y, out += rowBytes) {
         const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x, out += 4)
-            qToLittleEndian<quint32>(line[x] & 0x00FFFFFFu, out);
+        for (int x = 0; x < width; ++x)
+            qToLittleEndian<quint32>(line[x] & 0x00FFFFFFu, out + 4 * x);
     }
     return bytes;
 }
@@ -155,86 +156,6 @@ QByteArray encodePng(const QImage &source, QString *error) {
 int appendToByteArray(GifFileType *gif, const GifByteType *data, int length) {
     static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), length);
     return length;
-}
-
-// An in-memory file for libtiff, which seeks back to write its directory.
-struct TTiffMemory {
-    QByteArray bytes;
-    qint64 at = 0;
-};
-
-tsize_t tiffRead(thandle_t, tdata_t, tsize_t) {
-    return 0;
-}
-
-tsize_t tiffWrite(thandle_t handle, tdata_t data, tsize_t size) {
-    auto *m = static_cast<TTiffMemory *>(handle);
-    const qint64 end = m->at + qint64(size);
-    if (end > m->bytes.capacity())
-        m->bytes.reserve(qsizetype(qMax<qint64>(end, qint64(m->bytes.capacity()) * 2)));
-    if (end > m->bytes.size())
-        m->bytes.resize(qsizetype(end));
-    std::memcpy(m->bytes.data() + m->at, data, size_t(size));
-    m->at = end;
-    return size;
-}
-
-toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
-    auto *m = static_cast<TTiffMemory *>(handle);
-    const qint64 base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
-    m->at = base + qint64(offset);
-    if (m->at > m->bytes.size())
-        m->bytes.resize(qsizetype(m->at), '\0');
-    return toff_t(m->at);
-}
-
-int tiffClose(thandle_t) {
-    return 0;
-}
-
-toff_t tiffSize(thandle_t handle) {
-    return toff_t(static_cast<TTiffMemory *>(handle)->bytes.size());
-}
-
-// Baseline TIFF 6.0 RGB, LZW with the horizontal predictor (rendered pages
-// are runs of flat colour, which the predictor turns into runs of zeros), 72
-// dots per inch, written by libtiff straight from the page's rows.
-QByteArray encodeTiff(const QImage &source, QString *error) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    TTiffMemory memory;
-    memory.bytes.reserve(qsizetype(image.sizeInBytes() / 8));
-    TIFF *tif = TIFFClientOpen("page.tif", "w", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                               nullptr, nullptr);
-    if (!tif) {
-        *error = u"the TIFF file could not be started"_s;
-        return {};
-    }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uchar> row(size_t(image.width()) * 3);
-    bool ok = true;
-    for (int y = 0; ok && y < image.height(); ++y) {
-        // libtiff's predictor works in place, so it gets a copy of the row.
-        std::memcpy(row.data(), image.constScanLine(y), row.size());
-        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
-    }
-    ok = TIFFWriteDirectory(tif) == 1 && ok;
-    TIFFClose(tif);
-    if (!ok) {
-        *error = u"the TIFF file could not be written"_s;
-        return {};
-    }
-    return memory.bytes;
 }
 
 // A 256-colour palette by giflib's median-cut quantiser, written with giflib.
@@ -316,7 +237,7 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     else if (format == u"PNG"_s)
         bytes = encodePng(image, &error);
     else if (format == u"TIFF"_s)
-        bytes = encodeTiff(image, &error);
+        bytes = EncodeTiff(image);
     else if (format == u"GIF"_s)
         bytes = encodeGif(image, &error);
     else if (format == u"BMP"_s)

@@ -3,7 +3,6 @@
 #include "capture/imagewriters.h"
 #include "capture/pdfrenderscope.h"
 
-#include <QPainter>
 #include <QPdfDocument>
 
 #include <deque>
@@ -31,6 +30,36 @@ QList<QByteArray> RasterFields(QByteArray line) {
     return fields;
 }
 
+namespace {
+
+// The PDF library leaves transparent what the page does not paint. A page is
+// white paper, so every pixel is laid on white, in place: most are untouched
+// or opaque, and a second bitmap would cost a page's worth of memory and a
+// pass more.
+void layOnWhite(QImage &image) {
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = line[x];
+            const quint32 alpha = p >> 24;
+            if (alpha == 255)
+                continue;
+            if (alpha == 0) {
+                line[x] = 0xFFFFFFFFu;
+                continue;
+            }
+            const quint32 white = 255 * (255 - alpha) + 127;
+            const quint32 red = (((p >> 16) & 0xFF) * alpha + white) / 255;
+            const quint32 green = (((p >> 8) & 0xFF) * alpha + white) / 255;
+            const quint32 blue = ((p & 0xFF) * alpha + white) / 255;
+            line[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        }
+    }
+}
+
+} // namespace
+
 QImage RenderPdfPage(QPdfDocument &document, int index, const QSize &size) {
     QImage rendered;
     {
@@ -39,12 +68,11 @@ QImage RenderPdfPage(QPdfDocument &document, int index, const QSize &size) {
     }
     if (rendered.isNull())
         return rendered;
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(0, 0, rendered);
-    painter.end();
-    return page;
+    if (rendered.format() != QImage::Format_ARGB32)
+        rendered.convertTo(QImage::Format_ARGB32);
+    layOnWhite(rendered);
+    rendered.reinterpretAsFormat(QImage::Format_RGB32);
+    return rendered;
 }
 
 namespace {

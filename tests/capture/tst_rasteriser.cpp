@@ -95,6 +95,7 @@ private Q_SLOTS:
     void everyPageInEveryFormat_data();
     void everyPageInEveryFormat();
     void pixelSizeIsTruncatedPoints();
+    void pageIsLaidOnWhite();
     void unopenablePdfs_data();
     void unopenablePdfs();
     void unwritableDestinationStops();
@@ -188,6 +189,31 @@ void TestRasteriser::pixelSizeIsTruncatedPoints() {
     QVERIFY(writeAll(pdf, fractionalPagePdf("595.3", "841.9")));
     QCOMPARE(rasterise(pdf, dir.filePath(u"a"_s), u"PNG"_s).status, TRasterResult::Ok);
     QCOMPARE(QImage(dir.filePath(u"a-000001.png"_s)).size(), QSize(595, 841));
+}
+
+// What the page leaves unpainted is white paper, and translucent paint is
+// seen over it: half-opaque red is pink, not dark red or black.
+void TestRasteriser::pageIsLaidOnWhite() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"translucent.pdf"_s);
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF());
+        writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 50, 100), QColor(255, 0, 0, 128));
+        painter.fillRect(QRect(50, 0, 50, 100), QColor(0, 0, 0));
+        QVERIFY(painter.end());
+    }
+    QCOMPARE(rasterise(pdf, dir.filePath(u"t"_s), u"BMP"_s).status, TRasterResult::Ok);
+    const QImage image(dir.filePath(u"t-000001.bmp"_s));
+    QCOMPARE(image.size(), QSize(200, 100));
+    const QColor pink = image.pixelColor(25, 50);
+    QCOMPARE(pink.red(), 255);
+    QVERIFY2(qAbs(pink.green() - 127) <= 2 && qAbs(pink.blue() - 127) <= 2, qPrintable(pink.name()));
+    QCOMPARE(image.pixelColor(75, 50), QColor(0, 0, 0));
+    QCOMPARE(image.pixelColor(150, 50), QColor(255, 255, 255));
 }
 
 void TestRasteriser::unopenablePdfs_data() {
