@@ -1,8 +1,11 @@
 #include "capture/pdfrenderscope.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -20,32 +23,74 @@ thread_local quint64 tZeroFills = 0;
 // The private anonymous writable mappings as last read from /proc/self/maps.
 thread_local std::vector<TRange> tAnonymous;
 
+// The whole of /proc/self/maps in one buffer, read with as few calls as the
+// kernel allows: it is read again for every page.
+const std::vector<char> &mapsText() {
+    thread_local std::vector<char> text(64 * 1024);
+    size_t size = 0;
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        for (;;) {
+            if (size == text.size())
+                text.resize(text.size() * 2);
+            const ssize_t n = read(fd, text.data() + size, text.size() - size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            size += size_t(n);
+        }
+        close(fd);
+    }
+    text.resize(size);
+    return text;
+}
+
+quintptr hexAt(const char *&at, const char *end) {
+    quintptr value = 0;
+    for (; at < end; ++at) {
+        const char c = *at;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + quintptr(digit);
+    }
+    return value;
+}
+
+const char *skipPast(const char *at, const char *end, char c) {
+    while (at < end && *at != c)
+        ++at;
+    return at < end ? at + 1 : end;
+}
+
+// Lines of "begin-end perms offset device inode [path]".
 void readMappings() {
     tAnonymous.clear();
-    FILE *maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return;
-    char line[512];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long begin = 0;
-        unsigned long end = 0;
-        char perms[5] = {};
-        unsigned long offset = 0;
-        unsigned major = 0;
-        unsigned minor = 0;
-        unsigned long inode = 0;
-        int consumed = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %lx %x:%x %lu %n", &begin, &end, perms, &offset, &major, &minor,
-                        &inode, &consumed) < 7)
-            continue;
+    const std::vector<char> &text = mapsText();
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (at < end) {
+        const char *const lineEnd = std::find(at, end, '\n');
+        const quintptr begin = hexAt(at, lineEnd);
+        at = skipPast(at, lineEnd, '-');
+        const quintptr last = hexAt(at, lineEnd);
+        at = skipPast(at, lineEnd, ' ');
+        const bool privateWritable = lineEnd - at >= 4 && at[0] == 'r' && at[1] == 'w' && at[3] == 'p';
+        at = skipPast(at, lineEnd, ' '); // the permissions
+        at = skipPast(at, lineEnd, ' '); // the offset
+        at = skipPast(at, lineEnd, ' '); // the device
+        const bool noInode = at < lineEnd && *at == '0' && (at + 1 == lineEnd || at[1] == ' ');
+        at = skipPast(at, lineEnd, ' ');
+        while (at < lineEnd && *at == ' ')
+            ++at;
         // No file behind it (inode 0, no path, or only a kernel label such as
         // "[heap]" or "[anon:...]"), private, readable and writable.
-        const char *path = line + consumed;
-        const bool named = path[0] != '\0' && path[0] != '\n' && path[0] != '[';
-        if (inode == 0 && !named && perms[0] == 'r' && perms[1] == 'w' && perms[3] == 'p')
-            tAnonymous.push_back({quintptr(begin), quintptr(end)});
+        const bool named = at < lineEnd && *at != '[';
+        if (privateWritable && noInode && !named && last > begin)
+            tAnonymous.push_back({begin, last});
+        at = lineEnd < end ? lineEnd + 1 : end;
     }
-    std::fclose(maps);
 }
 
 bool inAnonymous(quintptr begin, quintptr end) {

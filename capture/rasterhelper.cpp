@@ -5,6 +5,7 @@
 
 #include <QPdfDocument>
 
+#include <cstring>
 #include <deque>
 
 #include <poll.h>
@@ -36,24 +37,40 @@ namespace {
 // white paper, so every pixel is laid on white, in place: most are untouched
 // or opaque, and a second bitmap would cost a page's worth of memory and a
 // pass more.
+quint32 onWhite(quint32 p) {
+    const quint32 alpha = p >> 24;
+    const quint32 white = 255 * (255 - alpha) + 127;
+    const quint32 red = (((p >> 16) & 0xFF) * alpha + white) / 255;
+    const quint32 green = (((p >> 8) & 0xFF) * alpha + white) / 255;
+    const quint32 blue = ((p & 0xFF) * alpha + white) / 255;
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
 void layOnWhite(QImage &image) {
+    // Two pixels at a time: both untouched or both opaque is the rule.
+    constexpr quint64 kAlphas = 0xFF000000FF000000u;
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 p = line[x];
-            const quint32 alpha = p >> 24;
-            if (alpha == 255)
+        uchar *line = image.scanLine(y);
+        int x = 0;
+        for (; x + 2 <= width; x += 2) {
+            quint64 pair;
+            std::memcpy(&pair, line + 4 * x, 8);
+            const quint64 alphas = pair & kAlphas;
+            if (alphas == kAlphas)
                 continue;
-            if (alpha == 0) {
-                line[x] = 0xFFFFFFFFu;
-                continue;
+            if (alphas == 0) {
+                pair = ~quint64(0);
+            } else {
+                pair = quint64(onWhite(quint32(pair))) | (quint64(onWhite(quint32(pair >> 32))) << 32);
             }
-            const quint32 white = 255 * (255 - alpha) + 127;
-            const quint32 red = (((p >> 16) & 0xFF) * alpha + white) / 255;
-            const quint32 green = (((p >> 8) & 0xFF) * alpha + white) / 255;
-            const quint32 blue = ((p & 0xFF) * alpha + white) / 255;
-            line[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+            std::memcpy(line + 4 * x, &pair, 8);
+        }
+        if (x < width) {
+            quint32 p;
+            std::memcpy(&p, line + 4 * x, 4);
+            p = onWhite(p);
+            std::memcpy(line + 4 * x, &p, 4);
         }
     }
 }
