@@ -34,8 +34,11 @@ run() {
 HOME="$work/home" run "$build/glintpage" -input "$work/realistic.html" -output "$work/realistic.pdf" >/dev/null 2>&1
 [ -s "$work/realistic.pdf" ] || { echo "the realistic PDF could not be printed" >&2; exit 1; }
 
+# Each run starts with the previous run's files deleted and on the disk, so
+# that no run pays for writing back what the one before it wrote (the peers
+# write uncompressed TIFF and PPM, several times our bytes).
 seconds() {
-    rm -rf "$work/out" && mkdir -p "$work/out"
+    rm -rf "$work/out" && mkdir -p "$work/out" && sync
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s.%N)

@@ -12,8 +12,8 @@
 
 #include <csetjmp>
 #include <cstdlib>
-#include <cstring>
 
+#include <functional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,13 +78,27 @@ QByteArray encodeJpeg(const QImage &source, QString *error) {
     return bytes;
 }
 
-// 32 bits per pixel, bottom-up rows of blue, green, red and an unused byte.
-QByteArray encodeBmp32(const QImage &source) {
+// Written under a part name and renamed over the target, so that a failure
+// never leaves half an image under the real name. Unlike the settings file,
+// page images are not flushed to the disk one by one: a run writes hundreds
+// of them and the flushes would cost more than the pages.
+QString replaceFile(const QString &path, const std::function<bool(TPartFile &)> &fill) {
+    TPartFile file;
+    if (file.create(QFileInfo(path).absolutePath()) && fill(file) && file.commitReplacing(path, false))
+        return {};
+    return u"%1: %2"_s.arg(path, file.error());
+}
+
+// 32 bits per pixel, bottom-up rows of blue, green, red and a fourth byte
+// that BMP leaves unused: the page's own, 255, so that a reader that takes
+// it for opacity still sees the page. The rows are the page's own bytes, so
+// they go to the file in large pieces without an encoded copy of the page.
+QString writeBmp32(const QImage &source, const QString &path) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const quint32 rowBytes = quint32(image.width()) * 4;
     const quint32 pixelBytes = rowBytes * quint32(image.height());
-    QByteArray bytes(14 + 40, '\0');
-    char *h = bytes.data();
+    QByteArray header(14 + 40, '\0');
+    char *h = header.data();
     h[0] = 'B';
     h[1] = 'M';
     qToLittleEndian<quint32>(54 + pixelBytes, h + 2);
@@ -98,15 +112,21 @@ QByteArray encodeBmp32(const QImage &source) {
     qToLittleEndian<quint32>(pixelBytes, h + 34);
     qToLittleEndian<qint32>(kDotsPerMeter, h + 38);
     qToLittleEndian<qint32>(kDotsPerMeter, h + 42);
-    bytes.resize(54 + qsizetype(pixelBytes));
-    char *out = bytes.data() + 54;
-    const int width = image.width();
-    for (int y = image.height() - 1; y >= 0; --y, out += rowBytes) {
-        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            qToLittleEndian<quint32>(line[x] & 0x00FFFFFFu, out + 4 * x);
-    }
-    return bytes;
+    return replaceFile(path, [&](TPartFile &file) {
+        if (!file.write(header))
+            return false;
+        constexpr qsizetype kPieceBytes = 256 * 1024;
+        const int rowsPerPiece = int(qMax<qsizetype>(1, kPieceBytes / qMax<qsizetype>(rowBytes, 1)));
+        QByteArray piece;
+        for (int y = image.height() - 1; y >= 0;) {
+            piece.resize(0);
+            for (int n = 0; n < rowsPerPiece && y >= 0; ++n, --y)
+                piece.append(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(rowBytes));
+            if (!file.write(piece))
+                return false;
+        }
+        return true;
+    });
 }
 
 void appendPngData(png_structp png, png_bytep data, png_size_t length) {
@@ -202,17 +222,6 @@ QByteArray encodeGif(const QImage &source, QString *error) {
     return ok ? bytes : QByteArray();
 }
 
-// Written under a part name and renamed over the target, so that a failure
-// never leaves half an image under the real name. Unlike the settings file,
-// page images are not flushed to the disk one by one: a run writes hundreds
-// of them and the flushes would cost more than the pages.
-QString replaceFile(const QString &path, const QByteArray &bytes) {
-    TPartFile file;
-    if (file.create(QFileInfo(path).absolutePath()) && file.write(bytes) && file.commitReplacing(path, false))
-        return {};
-    return u"%1: %2"_s.arg(path, file.error());
-}
-
 } // namespace
 
 QString ImageExtension(const QString &format) {
@@ -241,10 +250,10 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     else if (format == u"GIF"_s)
         bytes = encodeGif(image, &error);
     else if (format == u"BMP"_s)
-        bytes = encodeBmp32(image);
+        return writeBmp32(image, path);
     else
         return u"%1 is not an image format"_s.arg(format);
     if (bytes.isEmpty())
         return error.isEmpty() ? u"the image could not be encoded"_s : error;
-    return replaceFile(path, bytes);
+    return replaceFile(path, [&bytes](TPartFile &file) { return file.write(bytes); });
 }

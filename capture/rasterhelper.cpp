@@ -5,8 +5,12 @@
 
 #include <QPdfDocument>
 
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <unistd.h>
@@ -124,27 +128,90 @@ private:
     QByteArray FBuffer;
 };
 
+// The helper's encoding worker: one drawn page at a time is written on its
+// thread while the next is drawn on the helper's own.
+class TPageWriter {
+public:
+    using TReply = std::function<void(const QList<QByteArray> &)>;
+    explicit TPageWriter(TReply reply) : FReply(std::move(reply)), FThread([this] { run(); }) {}
+    // Writes what was handed over, then ends the thread.
+    ~TPageWriter() {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FEnding = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+    // Hands a drawn page over, once the one before it is written.
+    void write(QList<QByteArray> fields, QImage page) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [this] { return !FHolding; });
+        FFields = std::move(fields);
+        FPage = std::move(page);
+        FHolding = true;
+        lock.unlock();
+        FChanged.notify_all();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FChanged.wait(lock, [this] { return FHolding || FEnding; });
+            if (!FHolding)
+                return;
+            const QList<QByteArray> f = FFields;
+            const QImage page = FPage;
+            lock.unlock();
+            const QString error = WritePageImage(page, QString::fromUtf8(f[2]), QString::fromUtf8(f[3]));
+            if (error.isEmpty())
+                FReply({"done", f[1]});
+            else
+                FReply({"fail", f[1], error.toUtf8()});
+            lock.lock();
+            FPage = {};
+            FHolding = false;
+            FChanged.notify_all();
+        }
+    }
+
+    TReply FReply;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    QList<QByteArray> FFields;
+    QImage FPage;
+    bool FHolding = false;
+    bool FEnding = false;
+    std::thread FThread; // last: it starts once everything above is set up
+};
+
 } // namespace
 
 int RunRasterHelper(int in, FILE *out) {
     QPdfDocument document;
-    const auto reply = [out](const QList<QByteArray> &fields) {
+    std::mutex replying;
+    const auto reply = [out, &replying](const QList<QByteArray> &fields) {
+        const std::lock_guard<std::mutex> lock(replying);
         std::fputs(RasterLine(fields).constData(), out);
         std::fflush(out);
     };
     TLineReader reader(in);
     std::deque<QList<QByteArray>> pages;
     bool open = true;
-    while (open || !pages.empty()) {
-        // Every message already sent is read before the next page is begun,
-        // so a "cancel" overtakes the pages queued before it.
-        open = open && reader.fill(pages.empty());
+    quint64 cancels = 0;
+    // Every message already sent is read before the next page is begun, so
+    // a "cancel" overtakes the pages queued before it.
+    const auto readMessages = [&](bool wait) {
+        open = open && reader.fill(wait);
         QByteArray line;
         while (reader.takeLine(line)) {
             const QList<QByteArray> f = RasterFields(line);
             if (f.value(0) == "page" && f.size() == 6) {
                 pages.push_back(f);
             } else if (f.value(0) == "cancel") {
+                ++cancels;
                 for (const QList<QByteArray> &page : pages)
                     reply({"cancelled", page[1]});
                 pages.clear();
@@ -157,19 +224,25 @@ int RunRasterHelper(int in, FILE *out) {
                 document.close();
             }
         }
+    };
+    TPageWriter writer(reply);
+    while (open || !pages.empty()) {
+        readMessages(pages.empty());
         if (pages.empty())
             continue;
         const QList<QByteArray> f = pages.front();
         pages.pop_front();
         const int index = f[1].toInt();
-        const QImage page = RenderPdfPage(document, index, QSize(f[4].toInt(), f[5].toInt()));
-        const QString error = page.isNull()
-                                  ? u"page %1 could not be drawn"_s.arg(index + 1)
-                                  : WritePageImage(page, QString::fromUtf8(f[2]), QString::fromUtf8(f[3]));
-        if (error.isEmpty())
-            reply({"done", f[1]});
+        const quint64 cancelsBefore = cancels;
+        QImage page = RenderPdfPage(document, index, QSize(f[4].toInt(), f[5].toInt()));
+        // A stop that came while it was drawn drops it.
+        readMessages(false);
+        if (cancels != cancelsBefore)
+            reply({"cancelled", f[1]});
+        else if (page.isNull())
+            reply({"fail", f[1], u"page %1 could not be drawn"_s.arg(index + 1).toUtf8()});
         else
-            reply({"fail", f[1], error.toUtf8()});
+            writer.write(f, std::move(page));
     }
     return 0;
 }

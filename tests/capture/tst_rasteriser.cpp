@@ -160,6 +160,12 @@ void TestRasteriser::everyPageInEveryFormat() {
             QVERIFY(bmp.open(QIODevice::ReadOnly));
             const QByteArray header = bmp.read(54);
             QCOMPARE(qFromLittleEndian<quint16>(header.constData() + 28), quint16(32));
+            QCOMPARE(bmp.size(), 54 + qint64(image.width()) * image.height() * 4);
+            // The bottom row first: its left end is white paper, opaque.
+            QCOMPARE(bmp.read(4), QByteArray(4, char(0xFF)));
+            // The top row last: its left end is the blue quarter.
+            QVERIFY(bmp.seek(54 + qint64(image.width()) * (image.height() - 1) * 4));
+            QCOMPARE(bmp.read(4).toHex(), QByteArray("ff0000ff"));
         }
         if (!identify.isEmpty()) {
             QProcess second;
