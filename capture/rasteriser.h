@@ -26,9 +26,9 @@ Q_DECLARE_METATYPE(TRasterResult)
 // number in at least six digits + the format's extension, one pixel per PDF
 // point. It is driven by the event loop, one page per turn: a page is drawn
 // here while the one before it is encoded and written on a worker, and a
-// second process draws and writes every other page, so the pages of one
-// document use both cores; at most three pages are in memory and the window
-// stays responsive without any nested loop. The format is asked for afresh
+// second process does the same with every other page, so the pages of one
+// document use both cores; at most two pages are in memory in each process
+// and the window stays responsive without any nested loop. The format is asked for afresh
 // at every page. If the second process dies, the page it held fails the
 // document; the pages already written stay.
 class TRasteriser : public QObject {

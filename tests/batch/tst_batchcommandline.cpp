@@ -483,16 +483,11 @@ void TestBatchCommandLine::profileInUseExitsWithThree() {
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "about:blank\n"));
     // A copy of the program holding the lock, as a running window does.
-    QTemporaryDir runtime;
-    QFile lock(runtime.filePath(u"QUILLAN_Glintpage"_s));
+    QFile lock(install.runtime() + u"/QUILLAN_Glintpage"_s);
     QVERIFY(lock.open(QIODevice::ReadWrite));
     QCOMPARE(::flock(lock.handle(), LOCK_SH | LOCK_NB), 0);
     QProcess process;
-    QProcessEnvironment env = install.environment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(install.dir.path());
-    process.start(install.program(), {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s});
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s});
     QVERIFY(finished(process));
     QCOMPARE(process.exitCode(), 3);
     QVERIFY(process.readAllStandardError().contains("add --fresh-profile"));

@@ -9,21 +9,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A copy of the program in a folder of its own, with a home of its own and
-// a page to capture.
+// A copy of the program in a folder of its own, with a home and a runtime
+// folder of its own (so that no other test's running copy holds its instance
+// lock) and a page to capture.
 struct TInstall {
     QTemporaryDir dir;
     QString program() const { return dir.filePath(QStringLiteral("glintpage")); }
     bool setUp(const QByteArray &settings) {
-        return QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
+        return QDir().mkpath(runtime()) && QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
                writeAll(dir.filePath(QStringLiteral("settings.ini")), settings) &&
                writeAll(dir.filePath(QStringLiteral("page.html")),
                         "<html><head><title>Capture Me</title></head>"
                         "<body style='background:#00ff00'><p>Hello</p></body></html>");
     }
+    QString runtime() const { return dir.filePath(QStringLiteral("run")); }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
