@@ -6,11 +6,14 @@
 #include <QPdfDocument>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <poll.h>
 #include <unistd.h>
@@ -50,32 +53,48 @@ quint32 onWhite(quint32 p) {
     return 0xFF000000u | (red << 16) | (green << 8) | blue;
 }
 
+#if defined(__SSE2__)
+// onWhite for four pixels: each channel c becomes round((c * a + 255 * (255 -
+// a)) / 255), in 16-bit lanes, the division as (t + 128 + ((t + 128) >> 8)) >> 8.
+__m128i fourOnWhite(__m128i four) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const auto blend = [&](__m128i two) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
+        __m128i t =
+            _mm_add_epi16(_mm_mullo_epi16(two, alpha), _mm_mullo_epi16(_mm_sub_epi16(full, alpha), full));
+        t = _mm_add_epi16(t, half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i blended =
+        _mm_packus_epi16(blend(_mm_unpacklo_epi8(four, zero)), blend(_mm_unpackhi_epi8(four, zero)));
+    return _mm_or_si128(blended, _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
 void layOnWhite(QImage &image) {
-    // Two pixels at a time: both untouched or both opaque is the rule.
-    constexpr quint64 kAlphas = 0xFF000000FF000000u;
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
-        uchar *line = image.scanLine(y);
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
         int x = 0;
-        for (; x + 2 <= width; x += 2) {
-            quint64 pair;
-            std::memcpy(&pair, line + 4 * x, 8);
-            const quint64 alphas = pair & kAlphas;
-            if (alphas == kAlphas)
+#if defined(__SSE2__)
+        // Four pixels at a time: all untouched or all opaque is the rule.
+        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+        for (; x + 4 <= width; x += 4) {
+            auto *at = reinterpret_cast<__m128i *>(line + x);
+            const __m128i four = _mm_loadu_si128(at);
+            const __m128i alphas = _mm_and_si128(four, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF)
                 continue;
-            if (alphas == 0) {
-                pair = ~quint64(0);
-            } else {
-                pair = quint64(onWhite(quint32(pair))) | (quint64(onWhite(quint32(pair >> 32))) << 32);
-            }
-            std::memcpy(line + 4 * x, &pair, 8);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF)
+                _mm_storeu_si128(at, _mm_set1_epi32(-1));
+            else
+                _mm_storeu_si128(at, fourOnWhite(four));
         }
-        if (x < width) {
-            quint32 p;
-            std::memcpy(&p, line + 4 * x, 4);
-            p = onWhite(p);
-            std::memcpy(line + 4 * x, &p, 4);
-        }
+#endif
+        for (; x < width; ++x)
+            line[x] = onWhite(line[x]);
     }
 }
 

@@ -198,7 +198,9 @@ void TestRasteriser::pixelSizeIsTruncatedPoints() {
 }
 
 // What the page leaves unpainted is white paper, and translucent paint is
-// seen over it: half-opaque red is pink, not dark red or black.
+// seen over it: half-opaque red is pink, not dark red or black. The page is
+// 202 pixels wide, so that the last two pixels of a row (past the last group
+// of four) are laid on white too.
 void TestRasteriser::pageIsLaidOnWhite() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"translucent.pdf"_s);
@@ -206,20 +208,27 @@ void TestRasteriser::pageIsLaidOnWhite() {
         QPdfWriter writer(pdf);
         writer.setResolution(72);
         writer.setPageMargins(QMarginsF());
-        writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+        writer.setPageSize(QPageSize(QSizeF(202, 100), QPageSize::Point));
         QPainter painter(&writer);
         painter.fillRect(QRect(0, 0, 50, 100), QColor(255, 0, 0, 128));
         painter.fillRect(QRect(50, 0, 50, 100), QColor(0, 0, 0));
+        painter.fillRect(QRect(150, 0, 52, 100), QColor(0, 0, 255, 128));
         QVERIFY(painter.end());
     }
     QCOMPARE(rasterise(pdf, dir.filePath(u"t"_s), u"BMP"_s).status, TRasterResult::Ok);
     const QImage image(dir.filePath(u"t-000001.bmp"_s));
-    QCOMPARE(image.size(), QSize(200, 100));
+    QCOMPARE(image.size(), QSize(202, 100));
     const QColor pink = image.pixelColor(25, 50);
     QCOMPARE(pink.red(), 255);
     QVERIFY2(qAbs(pink.green() - 127) <= 2 && qAbs(pink.blue() - 127) <= 2, qPrintable(pink.name()));
     QCOMPARE(image.pixelColor(75, 50), QColor(0, 0, 0));
-    QCOMPARE(image.pixelColor(150, 50), QColor(255, 255, 255));
+    QCOMPARE(image.pixelColor(125, 50), QColor(255, 255, 255));
+    for (const int x : {175, 201}) {
+        const QColor lightBlue = image.pixelColor(x, 50);
+        QCOMPARE(lightBlue.blue(), 255);
+        QVERIFY2(qAbs(lightBlue.red() - 127) <= 2 && qAbs(lightBlue.green() - 127) <= 2,
+                 qPrintable(u"%1 at %2"_s.arg(lightBlue.name()).arg(x)));
+    }
 }
 
 void TestRasteriser::unopenablePdfs_data() {
