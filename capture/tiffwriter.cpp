@@ -286,8 +286,7 @@ QByteArray EncodeTiff(const QImage &page) {
 
     // After the strips: the values that do not fit in their entries, then
     // the directory the header points to.
-    const auto valuesAt = quint32(out.size());
-    const quint32 bitsAt = valuesAt;
+    const auto bitsAt = quint32(out.size());
     const quint32 resolutionAt = bitsAt + 6 + 2;
     const quint32 offsetsAt = resolutionAt + 8;
     const quint32 countsAt = offsetsAt + 4 * quint32(strips);
