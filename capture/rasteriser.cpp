@@ -159,8 +159,11 @@ void TRasteriser::step() {
             finish();
         return;
     }
-    // The second process is kept a page ahead, so it never waits for this
-    // thread to finish drawing before it learns of its next page.
+    // The second process is kept pages ahead: it draws one while its worker
+    // writes another, and hears of the next only when this thread is between
+    // two of its own pages, so two more wait there (measured on a text PDF:
+    // with none waiting the two cores stood idle 15 % of the run). The waiting ones are only
+    // messages; a stop drops them at once.
     if (FHelperOpen && FHelperPages.size() < kHelperDepth && FNextPage < FPages) {
         TPageJob job;
         if (preparePage(job)) {

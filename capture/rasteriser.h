@@ -96,7 +96,7 @@ private:
     bool FCancelled = false;
     QString FHelperPath;
     QProcess *FHelper = nullptr;
-    static constexpr qsizetype kHelperDepth = 2;
+    static constexpr qsizetype kHelperDepth = 4;
     // The document is open in the second process; the pages it holds; it
     // was told to drop them, and dropped some.
     bool FHelperOpen = false;

@@ -308,6 +308,31 @@ void TestRasteriser::cancelStopsWithinOnePage() {
     QCOMPARE(files.size(), result.pagesWritten);
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
+
+    // Stopped in the middle, with the second process busy and pages waiting
+    // there: no page after the one being begun is written, and every page
+    // counted is a whole file.
+    QTemporaryDir middle;
+    QPdfDocument document;
+    TRasteriser rasteriser(&document, nullptr, helper());
+    QSignalSpy done(&rasteriser, &TRasteriser::finished);
+    int asked = 0;
+    rasteriser.start(pdf, middle.filePath(u"m"_s), [&] {
+        if (++asked == 12)
+            rasteriser.cancel();
+        return u"PNG"_s;
+    });
+    QVERIFY(done.wait(60000));
+    const auto stopped = done.first().first().value<TRasterResult>();
+    QCOMPARE(stopped.status, TRasterResult::Cancelled);
+    QCOMPARE(asked, 12);
+    files = filesIn(middle.path());
+    QCOMPARE(files.size(), stopped.pagesWritten);
+    QVERIFY2(stopped.pagesWritten >= 4 && stopped.pagesWritten <= 12, qPrintable(files.join(u' ')));
+    for (const QString &name : files) {
+        QVERIFY2(name.mid(2, 6).toInt() <= 12, qPrintable(name));
+        QVERIFY2(!QImage(middle.filePath(name)).isNull(), qPrintable(name));
+    }
 }
 
 void TestRasteriser::deadSecondProcessFailsTheDocument() {
