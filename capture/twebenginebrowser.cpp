@@ -610,13 +610,20 @@ void TWebEngineBrowser::grabPart(const std::shared_ptr<QImage> &whole, int top, 
 void TWebEngineBrowser::pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
                                   std::function<void(const QImage &)> done) {
     // The timer goes with the view, so the view outlives every grab, and a
-    // page renewed or set aside meanwhile gives no answer (the caller's time-out does).
+    // page renewed or set aside meanwhile gives no answer (the caller's
+    // time-out does): a renewed view is deleted with its timer, one set
+    // aside lives on and is no longer the browser's.
     auto *poll = new QTimer(FView);
     poll->setInterval(kGrabIntervalMs);
     QElapsedTimer clock;
     clock.start();
-    const auto check = [poll, clock, limitMs, view = FView.data(), accept = std::move(accept),
+    const auto check = [this, poll, clock, limitMs, view = FView.data(), accept = std::move(accept),
                         done = std::move(done)] {
+        if (view != FView) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         const QImage now = view->grab().toImage();
         if (!accept(now) && clock.elapsed() < limitMs)
             return;
