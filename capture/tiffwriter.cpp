@@ -41,8 +41,8 @@ size_t zerosAt(const uchar *data, const uchar *end) {
 
 // Encodes one strip after another into the caller's buffer. The code table is
 // a small open-addressed hash of (code, next byte) to the code of the longer
-// string, 32 KiB, so that it stays in the first-level cache; only the
-// entries used since the last clear are reset.
+// string, 32 KiB, so that it stays in the first-level cache and is cleared
+// in one sweep.
 // A predicted page is mostly runs of zeros (every flat area), and following
 // them through the table a byte at a time is a chain of dependent loads: the
 // codes for runs of 1, 2, 3... zeros are kept in order, so a run is matched
@@ -50,7 +50,6 @@ size_t zerosAt(const uchar *data, const uchar *end) {
 class TLzwEncoder {
 public:
     TLzwEncoder() : FTable(kTableSize, 0) {
-        FUsed.reserve(kFullCode);
         FZeroRuns.reserve(kFullCode);
         FZeroRuns.push_back(0); // a run of one zero is the byte itself
     }
@@ -66,7 +65,8 @@ public:
     }
 
     static size_t maxBytes(size_t input) {
-        // At worst a 12-bit code per byte, and a clear code every 3836 codes.
+        // At worst a 12-bit code per byte, and a clear code every 3836 codes;
+        // the rest is room for put()'s eight-byte stores.
         return input * 3 / 2 + input / 1024 + 16;
     }
 
@@ -88,8 +88,12 @@ public:
                     break;
             }
             // Entries hold the string's key (code and byte) above its code.
-            const quint32 key = (((code << 8) | *data) + 1) << 12;
-            unsigned at = ((unsigned(*data) << (kTableBits - 8)) ^ code) & (kTableSize - 1);
+            // A multiplicative hash: codes made one after another with the
+            // same byte (a photo's rows) would otherwise fill neighbouring
+            // entries and make searches of dozens of steps.
+            const quint32 string = (code << 8) | *data;
+            const quint32 key = (string + 1) << 12;
+            unsigned at = (string * 0x9E3779B1u) >> (32 - kTableBits);
             quint32 entry;
             while ((entry = FTable[at]) != 0 && (entry & ~0xFFFu) != key)
                 at = (at + 1) & (kTableSize - 1);
@@ -101,7 +105,6 @@ public:
             if (*data == 0 && code == FZeroRuns.back())
                 FZeroRuns.push_back(quint16(FNext));
             FTable[at] = key | FNext;
-            FUsed.push_back(at);
             grow();
             code = *data;
         }
@@ -124,13 +127,14 @@ public:
     }
 
 private:
+    // Stores eight bytes each time and moves on by the whole ones: no loop,
+    // so no branch that depends on the code width (maxBytes() leaves room).
     void put(unsigned code) {
         FBits = (FBits << FWidth) | code;
         FPending += FWidth;
-        while (FPending >= 8) {
-            FPending -= 8;
-            *FAt++ = uchar(FBits >> FPending);
-        }
+        qToBigEndian<quint64>(FBits << (64 - FPending), FAt);
+        FAt += FPending >> 3;
+        FPending &= 7;
     }
 
     void grow() {
@@ -143,9 +147,7 @@ private:
     }
 
     void clear() {
-        for (const unsigned at : FUsed)
-            FTable[at] = 0;
-        FUsed.clear();
+        std::fill(FTable.begin(), FTable.end(), 0);
         FZeroRuns.resize(1);
         FNext = kFirstCode;
         FWidth = kMinWidth;
@@ -154,8 +156,7 @@ private:
     // Twice the codes a table can hold, so that a search ends after a few steps.
     static constexpr unsigned kTableBits = 13;
     static constexpr unsigned kTableSize = 1u << kTableBits;
-    std::vector<quint32> FTable; // 0: a free entry
-    std::vector<unsigned> FUsed;
+    std::vector<quint32> FTable;    // 0: a free entry
     std::vector<quint16> FZeroRuns; // [k]: the code for k + 1 zeros
     uchar *FAt = nullptr;
     quint64 FBits = 0;
