@@ -1,6 +1,7 @@
 #include "capture/imagewriters.h"
 
 #include "app/partfile.h"
+#include "capture/pngwriter.h"
 #include "capture/tiffwriter.h"
 
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -19,10 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// One pixel is one PDF point: every page states 72 dots per inch, so that it
-// prints at the size of the page it was drawn from.
-constexpr int kDotsPerMeter = 2835;
 
 // libjpeg's error manager, with where to go back to on an error.
 struct TJpegErrors {
@@ -110,8 +106,8 @@ QString writeBmp32(const QImage &source, const QString &path) {
     qToLittleEndian<quint16>(32, h + 28);
     qToLittleEndian<quint32>(0, h + 30); // BI_RGB
     qToLittleEndian<quint32>(pixelBytes, h + 34);
-    qToLittleEndian<qint32>(kDotsPerMeter, h + 38);
-    qToLittleEndian<qint32>(kDotsPerMeter, h + 42);
+    qToLittleEndian<qint32>(kPageDotsPerMeter, h + 38);
+    qToLittleEndian<qint32>(kPageDotsPerMeter, h + 42);
     return replaceFile(path, [&](TPartFile &file) {
         if (!file.write(header))
             return false;
@@ -127,50 +123,6 @@ QString writeBmp32(const QImage &source, const QString &path) {
         }
         return true;
     });
-}
-
-void appendPngData(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray *>(png_get_io_ptr(png))
-        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
-}
-
-[[noreturn]] void pngError(png_structp png, png_const_charp message) {
-    *static_cast<QString *>(png_get_error_ptr(png)) = QString::fromUtf8(message);
-    png_longjmp(png, 1);
-}
-
-// 8-bit RGB, zlib level 6 with the "sub" filter only. Measured on rendered
-// pages (bench/rasterise_vs_peers.sh): level 6 gives files 2.8 times smaller
-// than level 1 for about 3 ms more a page, and with the encoding spread over
-// both processes PNG still stays ahead of mutool; levels above 6 cost several
-// times the time for a few per cent. The adaptive filters only cost time on
-// pages that are mostly flat colour.
-QByteArray encodePng(const QImage &source, QString *error) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    QByteArray bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, pngError, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = u"out of memory"_s;
-        return {};
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &bytes, appendPngData, nullptr);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, kDotsPerMeter, kDotsPerMeter, PNG_RESOLUTION_METER);
-    png_set_compression_level(png, 6);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
 }
 
 int appendToByteArray(GifFileType *gif, const GifByteType *data, int length) {
@@ -244,7 +196,7 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     if (format == u"JPEG"_s)
         bytes = encodeJpeg(image, &error);
     else if (format == u"PNG"_s)
-        bytes = encodePng(image, &error);
+        bytes = EncodePng(image);
     else if (format == u"TIFF"_s)
         bytes = EncodeTiff(image);
     else if (format == u"GIF"_s)

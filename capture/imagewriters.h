@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QString>
 
+// One pixel is one PDF point: every page image states 72 dots per inch, so
+// that it prints at the size of the page it was drawn from.
+constexpr int kPageDotsPerMeter = 2835;
+
 // The file extension of an image output format ("JPEG" -> ".jpg"), empty for
 // a format that is not an image format.
 QString ImageExtension(const QString &format);

@@ -1,15 +1,13 @@
 #include "capture/tiffwriter.h"
 
+#include "capture/rowdifferences.h"
+
 #include <QImage>
 #include <QtAlgorithms>
 #include <QtEndian>
 
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -166,44 +164,6 @@ private:
     unsigned FCode = kNoCode;
 };
 
-// One row of 0xffRRGGBB words as R, G, B differences from the pixel before
-// (TIFF's horizontal predictor; the first pixel is kept as it is). The
-// bytes of a word are subtracted all at once, without borrows between them
-// (four pixels at a time where SSE2 is there, as on every x86-64), and each
-// pixel is stored as four bytes whose last the next pixel overwrites: out
-// needs one byte more than the row.
-void predictRow(const quint32 *pixels, int width, uchar *out) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i middle = _mm_set1_epi32(0xFF00);
-    __m128i previous = _mm_setzero_si128();
-    for (; x + 4 <= width; x += 4, out += 12) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + x));
-        // The pixels before these four: the last of the previous four first.
-        const __m128i before = _mm_or_si128(_mm_slli_si128(p, 4), _mm_srli_si128(previous, 12));
-        const __m128i d = _mm_sub_epi8(p, before);
-        previous = p;
-        const __m128i rgb =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(d, 16), low), _mm_and_si128(d, middle)),
-                         _mm_slli_epi32(_mm_and_si128(d, low), 16));
-        alignas(16) quint32 words[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(words), rgb);
-        for (int i = 0; i < 4; ++i)
-            qToLittleEndian<quint32>(words[i], out + 3 * i);
-    }
-#endif
-    constexpr quint32 kHigh = 0x80808080u;
-    quint32 previousPixel = x > 0 ? pixels[x - 1] : 0;
-    for (; x < width; ++x, out += 3) {
-        const quint32 p = pixels[x];
-        const quint32 d = ((p | kHigh) - (previousPixel & ~kHigh)) ^ ((p ^ ~previousPixel) & kHigh);
-        previousPixel = p;
-        const quint32 rgb = ((d >> 16) & 0xFF) | (d & 0xFF00) | ((d & 0xFF) << 16);
-        qToLittleEndian<quint32>(rgb, out);
-    }
-}
-
 // The image file directory, its entries in ascending tag order.
 class TIfdWriter {
 public:
@@ -269,8 +229,8 @@ QByteArray EncodeTiff(const QImage &page) {
     for (int first = 0; first < height; first += rowsPerStrip) {
         const int last = qMin(height, first + rowsPerStrip);
         for (int y = first; y < last; ++y)
-            predictRow(reinterpret_cast<const quint32 *>(image.constScanLine(y)), width,
-                       rows.data() + size_t(y - first) * rowBytes);
+            DifferencesFromLeft(reinterpret_cast<const quint32 *>(image.constScanLine(y)), width,
+                                rows.data() + size_t(y - first) * rowBytes);
         const size_t input = size_t(last - first) * rowBytes;
         const qsizetype start = out.size();
         out.resize(start + qsizetype(TLzwEncoder::maxBytes(input)));

@@ -18,6 +18,7 @@ libcups2-dev
 cups
 printer-driver-cups-pdf
 libpng-dev
+libdeflate-dev
 libtiff-dev
 libjpeg62-turbo-dev
 libxcb1-dev

@@ -5,9 +5,8 @@
 
 #include "capture/tiffwriter.h"
 #include "testfiles.h"
+#include "testpages.h"
 
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,41 +24,6 @@ void collectTiffMessage(const char *module, const char *format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     gTiffMessages << QString::fromUtf8(module ? module : "") + u": "_s + QString::fromUtf8(text);
-}
-
-QImage filled(int width, int height, QColor colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QImage noise(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(14);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
-}
-
-QImage textPage() {
-    QImage image = filled(612, 792, Qt::white);
-    QPainter p(&image);
-    p.fillRect(QRect(20, 20, 200, 100), QColor(40, 90, 220));
-    p.setFont(QFont(u"DejaVu Sans"_s, 11));
-    for (int line = 0; line < 45; ++line)
-        p.drawText(30, 160 + line * 14, u"Line %1: the quick brown fox jumps over the lazy dog."_s.arg(line));
-    return image;
-}
-
-QImage gradient(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-    return image;
 }
 
 // A one-row page whose predicted bytes are 0, 1, ..., 252, 0, 1: every pair
@@ -135,18 +99,10 @@ void TestTiffWriter::initTestCase() {
 }
 
 void TestTiffWriter::pixelsReadBackExactly_data() {
-    QTest::addColumn<QImage>("page");
-    QTest::newRow("text page") << textPage();
-    QTest::newRow("white page") << filled(595, 841, Qt::white);
-    QTest::newRow("flat colour, long runs") << filled(2000, 1500, QColor(10, 200, 30));
-    QTest::newRow("noise fills the code table") << noise(640, 480);
-    QTest::newRow("gradient") << gradient(300, 300);
-    QTest::newRow("one pixel") << filled(1, 1, QColor(1, 2, 3));
-    QTest::newRow("one column") << gradient(1, 3000);
-    QTest::newRow("rows wider than a strip") << noise(5000, 3);
+    // The noise page fills the code table and clears it.
+    addLosslessPageRows();
+    QTest::newRow("rows wider than a strip") << noisePage(5000, 3);
     QTest::newRow("last code where the width grows") << endsWhereTheWidthGrows();
-    QTest::newRow("24-bit input") << gradient(97, 41).convertToFormat(QImage::Format_RGB888);
-    QTest::newRow("alpha input is drawn opaque") << gradient(50, 50).convertToFormat(QImage::Format_ARGB32);
 }
 
 void TestTiffWriter::pixelsReadBackExactly() {
