@@ -4,20 +4,29 @@
 # PDF, and a realistic one (text, tables, photos) printed by the program from
 # a generated page. Each pair runs alternately RUNS times (7 by default);
 # medians and the ratio ours / peer are printed (below 1: we are faster).
-# Then the peak memory at 20 and at 200 pages.
+# Then the peak memory at 20 and at 200 pages. PDFs named as arguments are
+# measured too, after those two:  bench/rasterise_vs_peers.sh [PDF...]
 #   PNG  against mutool draw -r 72
 #   JPEG against pdftoppm -r 72 -jpeg -jpegopt quality=90
 #   TIFF against pdftoppm -r 72 -tiff
 #   BMP  against pdftoppm -r 72 (PPM, its plainest output)
 set -eu
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+names="synthetic realistic"
+n=0
+for pdf in "$@"; do
+    n=$((n + 1))
+    cp "$pdf" "$work/extra$n.pdf" || exit 2
+    names="$names extra$n"
+    echo "extra$n: $pdf"
+done
 cd "$(dirname "$0")/.."
 RUNS="${RUNS:-7}"
 scripts/install-deps.sh mupdf-tools poppler-utils python3
 scripts/build.sh >/dev/null
 build="${GLINTPAGE_BUILD_DIR:-build}"
 bench="$build/bench/bench_rasterise"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 
 "$bench" make 200 "$work/synthetic.pdf"
@@ -36,14 +45,17 @@ HOME="$work/home" run "$build/glintpage" -input "$work/realistic.html" -output "
 
 # Each run starts with the previous run's files deleted and on the disk, so
 # that no run pays for writing back what the one before it wrote (the peers
-# write uncompressed TIFF and PPM, several times our bytes).
+# write uncompressed TIFF and PPM, several times our bytes). The size of
+# what the run wrote is left in $work/bytes.
 seconds() {
     rm -rf "$work/out" && mkdir -p "$work/out" && sync
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
     echo "$end - $start" | bc
+    du -sb "$work/out" | cut -f1 >"$work/bytes"
 }
+megabytes() { echo "scale=2; $(cat "$work/bytes") / 1000000" | bc; }
 median() { sort -n | sed -n "$(((RUNS + 1) / 2))p"; }
 
 peer() { # FORMAT PDF
@@ -55,8 +67,8 @@ peer() { # FORMAT PDF
     esac
 }
 
-printf '%-10s %-5s %6s %9s %9s %7s  %s\n' pdf format pages ours_s peer_s ratio peer
-for pdf in synthetic realistic; do
+printf '%-10s %-5s %6s %9s %9s %7s %8s %8s  %s\n' pdf format pages ours_s peer_s ratio ours_MB peer_MB peer
+for pdf in $names; do
     pages=$(pdfinfo "$work/$pdf.pdf" | sed -n 's/^Pages: *//p')
     for format in PNG JPEG TIFF BMP; do
         : >"$work/ours" && : >"$work/theirs"
@@ -64,14 +76,17 @@ for pdf in synthetic realistic; do
         while [ "$i" -lt "$RUNS" ]; do
             # shellcheck disable=SC2046
             seconds "$bench" "$work/$pdf.pdf" "$format" "$work/out" >>"$work/ours"
+            oursMB=$(megabytes)
             # shellcheck disable=SC2046
             seconds $(peer "$format" "$work/$pdf.pdf") >>"$work/theirs"
+            theirsMB=$(megabytes)
             i=$((i + 1))
         done
         ours=$(median <"$work/ours")
         theirs=$(median <"$work/theirs")
-        printf '%-10s %-5s %6s %9.3f %9.3f %7.2f  %s\n' "$pdf" "$format" "$pages" "$ours" "$theirs" \
-            "$(echo "scale=4; $ours / $theirs" | bc)" "$(peer "$format" "$pdf.pdf" | cut -d' ' -f1-4)"
+        printf '%-10s %-5s %6s %9.3f %9.3f %7.2f %8.2f %8.2f  %s\n' "$pdf" "$format" "$pages" "$ours" "$theirs" \
+            "$(echo "scale=4; $ours / $theirs" | bc)" "$oursMB" "$theirsMB" \
+            "$(peer "$format" "$pdf.pdf" | cut -d' ' -f1-4)"
     done
 done
 for n in 20 200; do
