@@ -45,7 +45,8 @@ quint64 cost(const uchar *row, size_t length) {
 }
 
 // The rows of a page as PNG stores them: each its filter's byte, then its
-// bytes; rows() leaves the one byte more the differences may write.
+// bytes. The caller leaves room for one byte more after the last row, which
+// the differences may write.
 class TPngRows {
 public:
     explicit TPngRows(const QImage &image)
@@ -143,7 +144,7 @@ QByteArray bigEndian(std::initializer_list<quint32> words) {
 QByteArray EncodePng(const QImage &page) {
     if (page.isNull())
         return {};
-    // Kept for the thread's next page: each is a few hundred kilobytes.
+    // Kept for the thread's next page rather than made for each.
     thread_local TCompressor compressor(libdeflate_alloc_compressor(kLevel));
     thread_local TCompressor trial(libdeflate_alloc_compressor(kTrialLevel));
     if (!compressor || !trial)
@@ -160,6 +161,7 @@ QByteArray EncodePng(const QImage &page) {
         return {};
 
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out.reserve(compressed.size() + 64);
     // 8 bits a sample, RGB, deflate, filters chosen per row, not interlaced.
     appendChunk(out, "IHDR",
                 bigEndian({quint32(image.width()), quint32(height)}) + QByteArray("\x08\x02\x00\x00\x00", 5));
