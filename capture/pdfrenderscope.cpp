@@ -26,7 +26,10 @@ thread_local std::vector<TRange> tAnonymous;
 // The whole of /proc/self/maps in one buffer, read with as few calls as the
 // kernel allows: it is read again for every page.
 const std::vector<char> &mapsText() {
-    thread_local std::vector<char> text(64 * 1024);
+    thread_local std::vector<char> text;
+    // As large as the largest read so far, never empty: a read that once
+    // failed must not leave nothing to read into.
+    text.resize(std::max<size_t>(text.capacity(), 64 * 1024));
     size_t size = 0;
     const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
