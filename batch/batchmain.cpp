@@ -4,6 +4,7 @@
 #include "app/datafolder.h"
 #include "app/folders.h"
 #include "app/instancelock.h"
+#include "app/programoutput.h"
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
 #include "batch/tbatchrunner.h"
@@ -13,8 +14,10 @@
 #include "urllist/listfile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -27,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 void say(const QString &text) {
-    std::fprintf(stderr, "glintpage: %s\n", qPrintable(text));
+    SayLine(text);
 }
 
 // The window's stored capture settings, the batch's defaults. A custom
@@ -97,7 +100,25 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
             say(u"--batch: the list %1 does not exist"_s.arg(options.list));
             return 2;
         }
-        lines = ReadListFile(options.list);
+        if (QFileInfo(options.list).isDir()) {
+            say(u"--batch: %1 is a folder, not a list file"_s.arg(options.list));
+            return 2;
+        }
+        try {
+            lines = ReadListFile(options.list);
+        } catch (const TAppError &e) {
+            say(u"--batch: "_s + e.message());
+            return 2;
+        }
+    }
+    // Checked before any page loads: every entry would fail the same way.
+    if (!QDir().mkpath(options.outputDir) || !QFileInfo(options.outputDir).isDir()) {
+        say(u"--output-dir: the folder %1 cannot be made"_s.arg(options.outputDir));
+        return 2;
+    }
+    if (!QFileInfo(options.outputDir).isWritable()) {
+        say(u"--output-dir: the folder %1 cannot be written to"_s.arg(options.outputDir));
+        return 2;
     }
     QList<TBatchEntry> entries = BatchEntries(lines, options.shard, options.shards);
 
@@ -105,7 +126,8 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     if (!options.report.isEmpty()) {
         QFile previous(options.report);
         if (options.resume && previous.open(QIODevice::ReadOnly))
-            entries = EntriesToDo(entries, DecodeReport(previous.readAll(), options.jsonLines));
+            entries =
+                EntriesToDo(entries, DecodeReport(previous.readAll(), options.jsonLines), options.format);
         QString error;
         if (!report.open(options.report, options.jsonLines, options.resume, &error)) {
             say(u"--report: "_s + error);
@@ -131,6 +153,11 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         say(error);
         return 3;
     }
+    if (options.verbose) {
+        say(u"the browser engine's own messages go to %1"_s.arg(engineApp.options().logFile));
+        if (engineApp.options().runningAsRoot)
+            say(u"running as root, so the browser engine's sandbox is off"_s);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
     // The window's profile (its logins), unless a fresh one is asked for.
@@ -147,21 +174,22 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     {
         TBatchRunner runner(options, engines);
         const int total = int(entries.size());
-        const bool terminal = ::isatty(STDERR_FILENO);
+        const bool terminal = ::isatty(::fileno(ProgramStderr()));
         QElapsedTimer clock;
         clock.start();
         QObject::connect(&runner, &TBatchRunner::entryEnded, &runner,
                          [&runner, &clock, total, terminal](const TReportRow &row) {
                              if (!terminal) {
-                                 std::fprintf(stderr, "glintpage: [%d/%d] %s %s%s%s\n", runner.done(), total,
-                                              qPrintable(row.status), qPrintable(row.address),
-                                              row.error.isEmpty() ? "" : ": ", qPrintable(row.error));
+                                 std::fprintf(ProgramStderr(), "glintpage: [%d/%d] %s %s%s%s\n",
+                                              runner.done(), total, qPrintable(row.status),
+                                              qPrintable(row.address), row.error.isEmpty() ? "" : ": ",
+                                              qPrintable(row.error));
                                  return;
                              }
                              // One line, written over, for a person watching.
                              const double seconds = double(qMax<qint64>(1, clock.elapsed())) / 1000.0;
                              const double rate = runner.done() / seconds;
-                             std::fprintf(stderr,
+                             std::fprintf(ProgramStderr(),
                                           "\rglintpage: %d/%d done, %.1f pages/s, %.0f s left, %d failed   ",
                                           runner.done(), total, rate,
                                           (total - runner.done()) / qMax(rate, 0.001), runner.failures());
@@ -189,7 +217,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         runner.start(entries, options.report.isEmpty() ? nullptr : &report);
         QApplication::exec();
         if (terminal && total > 0)
-            std::fputc('\n', stderr);
+            std::fputc('\n', ProgramStderr());
     }
     qDeleteAll(more);
     if (signalNumber == SIGINT)

@@ -63,13 +63,35 @@ bool BatchFormatNamed(const QString &name, TBatchFormat *format) {
 }
 
 QString BatchFormatSuffix(TBatchFormat format) {
-    if (format == TBatchFormat::Screenshot)
+    switch (format) {
+    case TBatchFormat::Screenshot:
         return u"png"_s;
+    // The page images' extensions, as the writers name the files.
+    case TBatchFormat::Jpeg:
+        return u"jpg"_s;
+    case TBatchFormat::Tiff:
+        return u"tif"_s;
+    default:
+        break;
+    }
     for (const auto &[name, each] : kFormats) {
         if (each == format)
             return name;
     }
     return {};
+}
+
+bool BatchFormatHasPages(TBatchFormat format) {
+    switch (format) {
+    case TBatchFormat::Jpeg:
+    case TBatchFormat::Png:
+    case TBatchFormat::Tiff:
+    case TBatchFormat::Gif:
+    case TBatchFormat::Bmp:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString BatchUsage() {
@@ -92,6 +114,7 @@ QString BatchUsage() {
            "  --resume               skip the entries FILE records as ok\n"
            "  --shard K/N            take every N-th entry, starting with the K-th\n"
            "  --fresh-profile        a temporary browser profile instead of the window's\n"
+           "  --verbose              say where the browser engine's own messages go\n"
            "  --help, --version\n"
            "\n"
            "Exit codes: 0 all ok, 1 some failed, 2 usage error, 3 engine or profile unusable,\n"
@@ -119,7 +142,8 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
           u"click-link"_s, u"scroll-to-end"_s, u"naming"_s, u"viewport"_s, u"jobs"_s, u"timeout"_s,
           u"retries"_s, u"report"_s, u"shard"_s})
         valued(name);
-    for (const QString &name : {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"help"_s, u"version"_s})
+    for (const QString &name :
+         {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"verbose"_s, u"help"_s, u"version"_s})
         parser.addOption(QCommandLineOption(name));
     // The parser's first argument is the program's name.
     if (!parser.parse(QStringList{u"glintpage"_s} + arguments)) {
@@ -224,6 +248,7 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
     o.resume = parser.isSet(u"resume"_s);
     o.freshProfile = parser.isSet(u"fresh-profile"_s);
     o.fullPage = parser.isSet(u"full-page"_s);
+    o.verbose = parser.isSet(u"verbose"_s);
     if (o.list.isEmpty())
         result.error = u"--batch: a list file, or - for standard input, is needed"_s;
     else if (o.outputDir.isEmpty())

@@ -40,6 +40,7 @@ struct TBatchOptions {
     int shard = 1; // K of K/N, from 1
     int shards = 1;
     bool freshProfile = false;
+    bool verbose = false;
 };
 
 // The result of reading a batch command line: options, or a request for help
@@ -66,5 +67,9 @@ QString BatchUsage();
 // false for none.
 bool BatchFormatNamed(const QString &name, TBatchFormat *format);
 
-// The extension of a format's files ("pdf", "png", "html"; a screenshot is a "png").
+// The extension of a format's files as they are written ("pdf", "jpg", "tif",
+// "html"; a screenshot is a "png").
 QString BatchFormatSuffix(TBatchFormat format);
+
+// Whether the format writes one image per printed page ("NAME-000001.png").
+bool BatchFormatHasPages(TBatchFormat format);

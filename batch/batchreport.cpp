@@ -75,6 +75,11 @@ qsizetype completeLength(const QByteArray &bytes, bool jsonLines) {
     return end;
 }
 
+// An unknown status is null, never a number that looks measured.
+QJsonValue httpStatusValue(int status) {
+    return status > 0 ? QJsonValue(status) : QJsonValue(QJsonValue::Null);
+}
+
 TReportRow rowFromFields(const QStringList &f, bool *ok) {
     TReportRow row;
     *ok = f.size() == kColumns.size();
@@ -86,7 +91,9 @@ TReportRow rowFromFields(const QStringList &f, bool *ok) {
     row.finalAddress = f.at(2);
     row.title = f.at(3);
     row.status = f.at(4);
-    row.httpStatus = f.at(5).toInt(&numbers[1]);
+    // Empty where the status is unknown.
+    row.httpStatus = f.at(5).isEmpty() ? 0 : f.at(5).toInt(&numbers[1]);
+    numbers[1] = numbers[1] || f.at(5).isEmpty();
     row.files = f.at(6).isEmpty() ? QStringList() : f.at(6).split(u'|');
     row.bytes = f.at(7).toLongLong(&numbers[2]);
     row.milliseconds = f.at(8).toLongLong(&numbers[3]);
@@ -114,7 +121,7 @@ QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
                                  {u"final_address"_s, row.finalAddress},
                                  {u"title"_s, row.title},
                                  {u"status"_s, row.status},
-                                 {u"http_status"_s, row.httpStatus},
+                                 {u"http_status"_s, httpStatusValue(row.httpStatus)},
                                  {u"files"_s, QJsonArray::fromStringList(row.files)},
                                  {u"bytes"_s, row.bytes},
                                  {u"ms"_s, row.milliseconds},
@@ -126,7 +133,7 @@ QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
                                 row.finalAddress,
                                 row.title,
                                 row.status,
-                                QString::number(row.httpStatus),
+                                row.httpStatus > 0 ? QString::number(row.httpStatus) : QString(),
                                 row.files.join(u'|'),
                                 QString::number(row.bytes),
                                 QString::number(row.milliseconds),

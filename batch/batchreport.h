@@ -13,7 +13,7 @@ struct TReportRow {
     QString finalAddress;
     QString title;
     QString status;     // "ok", "failed" or "timeout"
-    int httpStatus = 0; // 0 when unknown
+    int httpStatus = 0; // 0 when unknown: empty in CSV, null in JSON Lines
     QStringList files;
     qint64 bytes = 0;
     qint64 milliseconds = 0;

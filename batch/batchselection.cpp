@@ -1,5 +1,7 @@
 #include "batch/batchselection.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,10 +20,28 @@ QList<TBatchEntry> BatchEntries(const QStringList &lines, int shard, int shards)
     return entries;
 }
 
-QList<TBatchEntry> EntriesToDo(const QList<TBatchEntry> &entries, const QList<TReportRow> &done) {
+namespace {
+
+bool filesStillThere(const TReportRow &row, TBatchFormat format) {
+    static const QRegularExpression pageNumber(u"-[0-9]{6}$"_s);
+    const QString suffix = u"."_s + BatchFormatSuffix(format);
+    const bool pages = BatchFormatHasPages(format);
+    for (const QString &file : row.files) {
+        const QFileInfo info(file);
+        if (!file.endsWith(suffix) || !info.isFile() ||
+            pageNumber.match(info.completeBaseName()).hasMatch() != pages)
+            return false;
+    }
+    return !row.files.isEmpty();
+}
+
+} // namespace
+
+QList<TBatchEntry> EntriesToDo(const QList<TBatchEntry> &entries, const QList<TReportRow> &done,
+                               TBatchFormat format) {
     QSet<int> ok;
     for (const TReportRow &row : done) {
-        if (row.status == u"ok"_s)
+        if (row.status == u"ok"_s && filesStillThere(row, format))
             ok.insert(row.index);
     }
     QList<TBatchEntry> todo;

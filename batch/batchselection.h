@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/batchoptions.h"
 #include "batch/batchreport.h"
 
 #include <QList>
@@ -24,8 +25,10 @@ struct TBatchEntry {
 QList<TBatchEntry> BatchEntries(const QStringList &lines, int shard, int shards);
 
 // The entries a resumed run still has to do: all but those a report row
-// records as ok.
-QList<TBatchEntry> EntriesToDo(const QList<TBatchEntry> &entries, const QList<TReportRow> &done);
+// records as ok whose files are all still there and of the format asked for
+// now (a file deleted since, or a run in another format, is done again).
+QList<TBatchEntry> EntriesToDo(const QList<TBatchEntry> &entries, const QList<TReportRow> &done,
+                               TBatchFormat format);
 
 // The stem of an entry's files: its six-digit position, a blank, and the
 // name the window would give it (a title or a custom name).

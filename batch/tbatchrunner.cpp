@@ -1,6 +1,7 @@
 #include "batch/tbatchrunner.h"
 
 #include "app/partfile.h"
+#include "capture/captureaddress.h"
 #include "capture/outputnaming.h"
 #include "capture/pagescripts.h"
 #include "capture/rasteriser.h"
@@ -87,11 +88,32 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
             if (loading || s.phase != TPhase::Loading)
                 return;
             if (!s.loadError.isEmpty())
-                return failed(s, u"failed"_s,
-                              s.httpStatus ? u"HTTP %1 %2"_s.arg(s.httpStatus).arg(s.loadError)
-                                           : s.loadError);
+                return failed(s, u"failed"_s, LoadFailureReason(s.loadError, s.httpStatus));
             loaded(s);
         });
+        connect(engine, &TBrowserEngine::ResponseStatus, this, [&s](int status) {
+            if (s.phase == TPhase::Loading)
+                s.httpStatus = status;
+        });
+        connect(
+            engine, &TBrowserEngine::PageIsFile, this,
+            [this, &s](const QString &mimeType, const QString &suggestedName, bool *take) {
+                // A served PDF is the document the user listed: kept as it is,
+                // or drawn page by page; a page-only format cannot have it.
+                const bool paged = FOptions.format == TBatchFormat::Pdf || imageFormatOf(FOptions.format);
+                if (s.phase != TPhase::Loading || mimeType != u"application/pdf"_s || !paged)
+                    return;
+                *take = true;
+                s.phase = TPhase::Saving;
+                if (s.title.isEmpty())
+                    s.title = suggestedName;
+            },
+            Qt::DirectConnection);
+        connect(engine, &TBrowserEngine::ServedFileReady, this,
+                [this, &s](const QString &path, const QString &error) {
+                    if (s.phase == TPhase::Saving)
+                        servedFileReady(s, path, error);
+                });
         connect(engine, &TBrowserEngine::TitleChange, this, [&s](const QString &title) { s.title = title; });
         connect(engine, &TBrowserEngine::AddressChange, this,
                 [&s](const QString &address) { s.finalAddress = address; });
@@ -104,10 +126,9 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                 return;
             if (!ok)
                 return failed(s, u"failed"_s, error);
-            const QString stem = stemOf(s);
             if (imageFormatOf(FOptions.format))
-                return rasterise(s, s.partPdf, stem);
-            const QString target = QDir(FOptions.outputDir).filePath(stem + u".pdf"_s);
+                return rasterise(s, s.partPdf, stemOf(s));
+            const QString target = targetOf(s, u".pdf"_s);
             // The engine has written the print; it is put in place whole.
             if (!QFile::rename(s.partPdf, target))
                 return failed(s, u"failed"_s, u"the PDF could not be put at %1"_s.arg(target));
@@ -126,7 +147,7 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                         return captureScreenshot(s);
                     }
                     TPartFile part;
-                    const QString target = QDir(FOptions.outputDir).filePath(stemOf(s) + u".png"_s);
+                    const QString target = targetOf(s, u".png"_s);
                     if (!part.create(FOptions.outputDir) ||
                         !part.write(QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1())) ||
                         !part.commitReplacing(target, true))
@@ -190,13 +211,13 @@ void TBatchRunner::next(TSlot &slot) {
         slot.attempt = 0;
         // An entry's time counts its retries too.
         slot.clock.start();
-        if (!TBrowserEngine::UrlOf(slot.entry.address).isEmpty())
+        if (!CaptureUrl(slot.entry.address).isEmpty())
             return begin(slot);
-        // A blank page in its place would pass for a capture.
+        // The page before, or a blank one, in its place would pass for a capture.
         slot.title.clear();
         slot.httpStatus = 0;
         slot.finalAddress.clear();
-        writeRow(slot, u"failed"_s, {}, u"'%1' is not a web address"_s.arg(slot.entry.address));
+        writeRow(slot, u"failed"_s, {}, NotAWebAddress(slot.entry.address));
     }
     finishIfIdle();
 }
@@ -222,6 +243,10 @@ void TBatchRunner::loaded(TSlot &slot) {
     slot.delay->start();
 }
 
+QString TBatchRunner::targetOf(const TSlot &slot, const QString &suffix) const {
+    return FitFileName(WithTrailingSeparator(FOptions.outputDir), stemOf(slot), suffix);
+}
+
 QString TBatchRunner::stemOf(const TSlot &slot) const {
     TNamingSettings naming;
     naming.custom = !FOptions.customName.isEmpty();
@@ -240,8 +265,9 @@ void TBatchRunner::save(TSlot &slot) {
                 if (slot.phase != TPhase::Saving || slot.attempt != attempt || slot.entry.index != index)
                     return;
                 TPartFile part;
-                const QString target = QDir(FOptions.outputDir).filePath(stemOf(slot) + u".html"_s);
-                if (!part.create(FOptions.outputDir) || !part.write(html.toUtf8()) ||
+                const QString target = targetOf(slot, u".html"_s);
+                // UTF-8 with a byte-order mark, as the window writes it.
+                if (!part.create(FOptions.outputDir) || !part.write("\xEF\xBB\xBF" + html.toUtf8()) ||
                     !part.commitReplacing(target, true))
                     return failed(slot, u"failed"_s, part.error());
                 saved(slot, {target});
@@ -263,6 +289,27 @@ void TBatchRunner::save(TSlot &slot) {
     slot.engine->PrintToPDF(slot.partPdf);
 }
 
+void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QString &error) {
+    if (!error.isEmpty())
+        return failed(slot, u"failed"_s, error);
+    QFile served(path);
+    const QByteArray bytes = served.open(QIODevice::ReadOnly) ? served.readAll() : QByteArray();
+    if (!bytes.startsWith("%PDF-"))
+        return failed(slot, u"failed"_s, u"the address said it serves a PDF, but what it sent is not one"_s);
+    if (FOptions.format != TBatchFormat::Pdf) {
+        slot.partPdf =
+            QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+        if (const QString written = WriteFileInPlace(slot.partPdf, bytes); !written.isEmpty())
+            return failed(slot, u"failed"_s, written);
+        return rasterise(slot, slot.partPdf, stemOf(slot));
+    }
+    TPartFile part;
+    const QString target = targetOf(slot, u".pdf"_s);
+    if (!part.create(FOptions.outputDir) || !part.write(bytes) || !part.commitReplacing(target, true))
+        return failed(slot, u"failed"_s, part.error());
+    saved(slot, {target});
+}
+
 void TBatchRunner::captureScreenshot(TSlot &slot) {
     if (!FOptions.fullPage)
         return slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
@@ -282,11 +329,8 @@ void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &ste
         connect(slot.rasteriser, &TRasteriser::finished, this, [this, &slot](const TRasterResult &result) {
             QFile::remove(slot.partPdf);
             slot.partPdf.clear();
-            const QString root = QDir(FOptions.outputDir).filePath(stemOf(slot));
-            QStringList files;
-            const QString suffix = u"."_s + BatchFormatSuffix(FOptions.format);
-            for (int page = 1; page <= result.pagesWritten; ++page)
-                files.append(root + u"-"_s + u"%1"_s.arg(page, 6, 10, QChar(u'0')) + suffix);
+            QStringList files = result.files;
+            files.sort();
             if (FStopping) {
                 // An entry cut short is not recorded: a resumed run does it again.
                 for (const QString &file : std::as_const(files))
@@ -319,6 +363,12 @@ void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &err
     }
     if (slot.rasteriser && slot.rasteriser->busy())
         slot.rasteriser->cancel();
+    // A page that never finished may have a renderer that never yields
+    // again: the next load, of a page of the same site, would share it.
+    if (status == u"timeout"_s) {
+        slot.engine->RenewPage();
+        slot.loadsOnPage = 0;
+    }
     if (!FStopping && slot.attempt < FOptions.retries) {
         ++slot.attempt;
         return begin(slot);

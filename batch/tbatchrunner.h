@@ -77,8 +77,12 @@ private:
     void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
     void writeRow(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
     void captureScreenshot(TSlot &slot);
+    // The address served a PDF, now fetched to path (or why not).
+    void servedFileReady(TSlot &slot, const QString &path, const QString &error);
     void rasterise(TSlot &slot, const QString &pdf, const QString &stem);
     QString stemOf(const TSlot &slot) const;
+    // Where a file of the entry goes: its stem shortened to fit a file name.
+    QString targetOf(const TSlot &slot, const QString &suffix) const;
     void finishIfIdle();
 
     TBatchOptions FOptions;

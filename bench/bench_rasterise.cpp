@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
     getrusage(RUSAGE_CHILDREN, &children);
     std::printf(
         "glintpage %s: %d pages in %.2f s, %.1f pages/s, peak memory %.0f MiB + second process %.0f MiB\n",
-        qPrintable(args[1]), result.pagesWritten, seconds, result.pagesWritten / seconds,
+        qPrintable(args[1]), int(result.files.size()), seconds, double(result.files.size()) / seconds,
         static_cast<double>(self.ru_maxrss) / 1024.0, static_cast<double>(children.ru_maxrss) / 1024.0);
     return result.status == TRasterResult::Ok ? 0 : 1;
 }

@@ -145,6 +145,7 @@ void TRasteriser::step() {
     const bool stopping = FResult.status != TRasterResult::Ok || FCancelled;
     if (!FWriting && !FDrawn.isNull() && !stopping) {
         FWriting = true;
+        FWritingPath = FDrawnPath;
         FWriter.setFuture(QtConcurrent::run([image = FDrawn, format = FDrawnFormat, path = FDrawnPath] {
             return WritePageImage(image, format, path);
         }));
@@ -168,6 +169,7 @@ void TRasteriser::step() {
         TPageJob job;
         if (preparePage(job)) {
             FHelperPages.append(job.index);
+            FHelperPaths.insert(job.index, job.path);
             FHelper->write(
                 RasterLine({"page", QByteArray::number(job.index), job.format.toUtf8(), job.path.toUtf8(),
                             QByteArray::number(job.size.width()), QByteArray::number(job.size.height())}));
@@ -217,8 +219,9 @@ void TRasteriser::helperAnswered() {
         const int index = f.value(1).toInt();
         if (!FHelperPages.removeOne(index))
             continue;
+        const QString path = FHelperPaths.take(index);
         if (what == "done")
-            ++FResult.pagesWritten;
+            FResult.files.append(path);
         else if (what == "fail")
             fail(QString::fromUtf8(f.value(2)));
         else if (what == "cancelled")
@@ -238,6 +241,7 @@ void TRasteriser::helperEnded() {
                                      : u"%1: the second rendering process ended unexpectedly"_s.arg(FPdf));
     }
     FHelperPages.clear();
+    FHelperPaths.clear();
     scheduleStep();
 }
 
@@ -245,7 +249,7 @@ void TRasteriser::pageWritten() {
     FWriting = false;
     const QString error = FWriter.result();
     if (error.isEmpty()) {
-        ++FResult.pagesWritten;
+        FResult.files.append(FWritingPath);
     } else if (FResult.status == TRasterResult::Ok) {
         FResult.status = TRasterResult::PageFailed;
         FResult.message = error;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,7 +20,9 @@ struct TRasterResult {
     enum TStatus { Ok, OpenFailed, PageFailed, Cancelled };
     TStatus status = Ok;
     QString message;
-    int pagesWritten = 0;
+    // The page images under their final names, in the order they were
+    // written (the two processes finish pages out of order).
+    QStringList files;
 };
 Q_DECLARE_METATYPE(TRasterResult)
 
@@ -88,6 +92,7 @@ private:
     QImage FDrawn;
     QString FDrawnFormat;
     QString FDrawnPath;
+    QString FWritingPath;
     int FPages = 0;
     int FNextPage = 0;
     bool FBusy = false;
@@ -101,6 +106,7 @@ private:
     // was told to drop them, and dropped some.
     bool FHelperOpen = false;
     QList<int> FHelperPages;
+    QHash<int, QString> FHelperPaths;
     bool FHelperCancelSent = false;
     bool FHelperDropped = false;
 };

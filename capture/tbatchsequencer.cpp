@@ -1,6 +1,7 @@
 #include "capture/tbatchsequencer.h"
 
 #include "app/apperror.h"
+#include "capture/captureaddress.h"
 #include "capture/cupsprinting.h"
 #include "capture/pagescripts.h"
 #include "capture/rasteriser.h"
@@ -13,6 +14,8 @@
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +42,10 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
+    connect(engine, &TBrowserEngine::LoadFailed, this, &TBatchSequencer::Chromium1LoadFailed);
+    connect(engine, &TBrowserEngine::PageIsFile, this, &TBatchSequencer::Chromium1PageIsFile,
+            Qt::DirectConnection);
+    connect(engine, &TBrowserEngine::ServedFileReady, this, &TBatchSequencer::Chromium1ServedFileReady);
     connect(engine, &TBrowserEngine::LoadingProgressChange, this,
             &TBatchSequencer::Chromium1LoadingProgressChange);
     connect(engine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
@@ -121,8 +128,19 @@ void TBatchSequencer::IslemiBaslat() {
     TimerStart->start();
 }
 
+void TBatchSequencer::setUnattended(int loadTimeoutMs) {
+    if (!FLoadTimer) {
+        FLoadTimer = new QTimer(this);
+        FLoadTimer->setSingleShot(true);
+        connect(FLoadTimer, &QTimer::timeout, this, &TBatchSequencer::loadTimedOut);
+    }
+    FLoadTimer->setInterval(loadTimeoutMs);
+}
+
 void TBatchSequencer::IslemiBitir(const QString &statustext) {
     TimerStart->stop();
+    if (FLoadTimer)
+        FLoadTimer->stop();
     FLastEnd = statustext == u"Completed"_s ? TRunEnd::Completed : TRunEnd::Stopped;
     setPanelText(0, u' ' + statustext);
     setPanelText(1, QString());
@@ -161,6 +179,9 @@ void TBatchSequencer::TimerStartTimer() {
             FLoadIssuedFor = entry;
             PageSaved = false;
             DelayTicks = 0;
+            FLoadError.clear();
+            if (FLoadTimer)
+                FLoadTimer->start();
             FEngine->LoadURL(entry);
         }
         TimerStart->start();
@@ -192,7 +213,16 @@ void TBatchSequencer::TimerStartTimer() {
             // so the save is not issued again: the page is given up.
             abandonPrint();
             failSave(kPrintTimeout);
+        } else if (FLoadTimer && FEngineLoading) {
+            // Unattended, a page still navigating is not saved half-way; one
+            // that never stops navigating runs into the load time-out.
+            if (FLoadTimer->isActive())
+                TimerStart->start();
+            else
+                failLoadTimeout();
         } else {
+            if (FLoadTimer)
+                FLoadTimer->stop();
             setStep(TSaveStep::Saving, kSavingFile);
             issueSave(settings);
         }
@@ -303,17 +333,8 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &er
                  (error.isEmpty() ? QString() : u": "_s + error));
         return;
     }
-    if (toPdf) {
-        QString placed;
-        if (!FPdfPart.commitNew([this] { return UniqueFileName(FPdfWanted); }, &placed)) {
-            failSave(u"Failed: the page could not be saved as PDF to "_s + FPdfWanted + u": "_s +
-                     FPdfPart.error());
-            FPdfPart.discard();
-            return;
-        }
-        PageSaved = true;
-        return;
-    }
+    if (toPdf)
+        return placePdf(true);
     if (settings.format == u"PDF"_s) {
         // The format changed while the page printed: what was printed is not a "PDF" output.
         FTempPdf.release();
@@ -333,6 +354,17 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &er
         return;
     }
     rasterise(settings);
+}
+
+void TBatchSequencer::placePdf(bool written) {
+    QString placed;
+    if (!written || !FPdfPart.commitNew([this] { return UniqueFileName(FPdfWanted); }, &placed)) {
+        failSave(u"Failed: the page could not be saved as PDF to "_s + FPdfWanted + u": "_s +
+                 FPdfPart.error());
+        FPdfPart.discard();
+        return;
+    }
+    PageSaved = true;
 }
 
 void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
@@ -403,11 +435,81 @@ void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {
     failSave(u"Failed: the page's renderer process "_s + reason);
 }
 
+void TBatchSequencer::Chromium1LoadFailed(const QString &error, int httpStatus) {
+    // Only the load of the entry counts: a page may navigate on its own later.
+    if (FLoadTimer && FStep == TSaveStep::LoadIssued && !PageLoaded)
+        FLoadError = LoadFailureReason(error, httpStatus);
+}
+
+void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take) {
+    if (!FLoadTimer || FStep != TSaveStep::LoadIssued || PageLoaded || StopRequested)
+        return;
+    // A served PDF is the document asked for: kept as it is, or drawn page
+    // by page; a screenshot or a page source cannot be made of it.
+    const TCaptureSettings settings = FHost->captureSettings();
+    if (mimeType != u"application/pdf"_s || settings.visibleAreaOnly || settings.format == u"HTML"_s)
+        return;
+    *take = true;
+    FServedFileWanted = true;
+    if (PageTitle.isEmpty())
+        PageTitle = suggestedName;
+}
+
+void TBatchSequencer::Chromium1ServedFileReady(const QString &path, const QString &error) {
+    if (!std::exchange(FServedFileWanted, false) || StopRequested)
+        return;
+    const QString failed = u"Failed: %1 could not be loaded: "_s.arg(FLoadIssuedFor);
+    if (!error.isEmpty())
+        return failSave(failed + error);
+    QFile served(path);
+    const QByteArray bytes = served.open(QIODevice::ReadOnly) ? served.readAll() : QByteArray();
+    if (!bytes.startsWith("%PDF-"))
+        return failSave(failed + u"the address said it serves a PDF, but what it sent is not one"_s);
+    FLoadTimer->stop();
+    PageLoaded = true;
+    setStep(TSaveStep::Saving, kSavingFile);
+    const TCaptureSettings settings = FHost->captureSettings();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (settings.format == u"PDF"_s) {
+        FPdfWanted = FitFileName(WithTrailingSeparator(settings.destination),
+                                 BaseName(settings.naming, PageTitle, now), u".pdf"_s);
+        return placePdf(FPdfPart.create(settings.destination) && FPdfPart.write(bytes));
+    }
+    TempPdfPath = FTempPdf.acquire(FHost->dataFolder());
+    const QString written =
+        TempPdfPath.isEmpty() ? u"no file can be created there"_s : WriteFileInPlace(TempPdfPath, bytes);
+    if (!written.isEmpty()) {
+        FTempPdf.release();
+        return failSave(u"Failed: the intermediate PDF cannot be created in "_s + FHost->dataFolder() +
+                        u": "_s + written);
+    }
+    OutputBaseName = OutputBaseNameFor(settings.naming, PageTitle, CurrentIndex, now);
+    rasterise(settings);
+}
+
+void TBatchSequencer::loadTimedOut() {
+    // A page that has loaded and waits its delay is not late; should it
+    // navigate again, the save that waits for it fails at once.
+    if (FStep != TSaveStep::LoadIssued || StopRequested || (PageLoaded && !FEngineLoading))
+        return;
+    failLoadTimeout();
+}
+
+void TBatchSequencer::failLoadTimeout() {
+    failSave(u"Failed: the page did not finish loading within %1 s"_s.arg(FLoadTimer->interval() / 1000.0));
+}
+
 void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
+    FEngineLoading = isLoading;
     if (FClosing || StopRequested)
         return;
     if (isLoading) {
         setPanelText(0, u" Loading..."_s);
+        return;
+    }
+    if (!FLoadError.isEmpty() && !PageLoaded) {
+        // Nobody sees the engine's error page: saved, it would pass for the capture.
+        failSave(u"Failed: %1 could not be loaded: %2"_s.arg(FLoadIssuedFor, FLoadError));
         return;
     }
     const int count = FHost->entryCount();

@@ -71,6 +71,12 @@ public:
     // The window has closed: an output still unfinished is removed, since the
     // process may end without tearing anything down.
     void DropUnfinishedOutput();
+    // For a run nobody watches (the command line): a page whose load fails is
+    // not saved, a page still navigating when its delay has passed is saved
+    // once it has loaded, and one that has not loaded loadTimeoutMs after its
+    // load was issued is given up; each failure stops the run with its
+    // "Failed: " reason.
+    void setUnattended(int loadTimeoutMs);
 
     // Panels 0 and 1 of the status bar; panel 1 may also be written from
     // outside (the command line), which a run then takes as "nothing issued".
@@ -117,6 +123,11 @@ private:
     enum class TSaveStep { None, LoadIssued, Saving, SaveFailed };
 
     void Chromium1LoadingStateChange(bool isLoading);
+    void Chromium1LoadFailed(const QString &error, int httpStatus);
+    void Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take);
+    void Chromium1ServedFileReady(const QString &path, const QString &error);
+    void loadTimedOut();
+    void failLoadTimeout();
     void Chromium1LoadingProgressChange(double progress);
     void Chromium1PdfPrintFinished(bool resultOk, const QString &error);
     void Chromium1RenderProcessGone(const QString &reason);
@@ -124,6 +135,8 @@ private:
     void DevToolsResult(bool success);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
+    // Puts the "PDF" output's part file, written when written, under its name.
+    void placePdf(bool written);
     void rasterise(const TCaptureSettings &settings);
     void rasterised(const TRasterResult &result);
     void abandonPrint();
@@ -135,6 +148,13 @@ private:
     TBrowserEngine *FEngine;
     TBatchHost *FHost;
     QTimer *TimerStart;
+    // Unattended only: the load's time-out, and why the load failed.
+    QTimer *FLoadTimer = nullptr;
+    QString FLoadError;
+    // The main frame is loading, as the engine last said.
+    bool FEngineLoading = false;
+    // The address served a PDF, which is being fetched.
+    bool FServedFileWanted = false;
     TSaveStep FStep = TSaveStep::None;
     // The entry whose load was issued, while FStep is LoadIssued.
     QString FLoadIssuedFor;

@@ -136,6 +136,18 @@ Q_SIGNALS:
     // The main frame's load failed (it still ends with LoadingStateChange):
     // why, and the HTTP status when the server answered with an error.
     void LoadFailed(const QString &error, int httpStatus);
+    // The main frame's load ended with an HTTP status (200 for a page that
+    // loaded; none for a file or the engine's own pages).
+    void ResponseStatus(int httpStatus);
+    // Connect directly. Unattended only: the address asked for serves a file
+    // the engine does not show (a PDF, an archive), of this type and name. The
+    // handler sets take to have it fetched (ServedFileReady follows); left
+    // false, the load fails with that reason. No LoadingStateChange ends a
+    // load whose file is taken.
+    void PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take);
+    // The file PageIsFile took: path holds it until the handlers return; or
+    // why it could not be had.
+    void ServedFileReady(const QString &path, const QString &error);
     void TitleChange(const QString &title);
     void AddressChange(const QString &address);
     // error: what went wrong, empty on success.

@@ -1,6 +1,7 @@
 #include "capture/tengineapp.h"
 
 #include "app/datafolder.h"
+#include "app/programoutput.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -86,10 +87,8 @@ bool TEngineApp::StartMainProcess(QString *error) {
     }
 
     // Chromium refuses to run as root with its sandbox on.
-    if (FOptions.runningAsRoot) {
+    if (FOptions.runningAsRoot)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        std::fputs("glintpage: running as root, so the browser engine's sandbox is off\n", stderr);
-    }
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     // WebRTC may use neither non-proxied UDP nor several network routes.
     flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
@@ -109,5 +108,10 @@ bool TEngineApp::StartMainProcess(QString *error) {
     } else {
         delete log;
     }
+    // What the engine's processes and the libraries print is theirs, not the
+    // program's: it goes to the same log, and stderr keeps the program's lines.
+    SendStandardErrorTo(FOptions.logFile);
+    if (FOptions.runningAsRoot)
+        std::fputs("glintpage: running as root, so the browser engine's sandbox is off\n", stderr);
     return true;
 }

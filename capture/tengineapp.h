@@ -24,9 +24,10 @@ public:
 
     const TEngineOptions &options() const { return FOptions; }
 
-    // Prepares the engine: its switches, the sandbox (off for root, said once
-    // on stderr) and its log. False, with the reason, when the engine cannot
-    // start because its helper process is missing.
+    // Prepares the engine: its switches, the sandbox (off for root, said in
+    // the log) and its log, which from then on takes everything written to
+    // stderr but the program's own lines (ProgramStderr). False, with the
+    // reason, when the engine cannot start because its helper process is missing.
     bool StartMainProcess(QString *error);
 
 private:

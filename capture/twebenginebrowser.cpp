@@ -4,6 +4,7 @@
 #include "capture/pagelayout.h"
 #include "capture/twebenginedownloads.h"
 #include "capture/twebenginepage.h"
+#include "capture/twebengineservedfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -22,7 +24,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,6 +45,9 @@ QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, i
     }
     return u"ended"_s;
 }
+
+// Chromium's net::ERR_ABORTED: a navigation that ended without a page.
+constexpr int kErrAborted = -3;
 
 int permissionBits(QWebEnginePage::Feature feature) {
     switch (feature) {
@@ -84,7 +91,10 @@ TWebEngineBrowser::TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent
 }
 
 void TWebEngineBrowser::init() {
-    FDownloads = new TWebEngineDownloads(FProfile, this);
+    FDownloads = new TWebEngineDownloads(this);
+    FServedFile = new TWebEngineServedFile(this);
+    // Every browser on a profile hears of all its downloads: each takes its own pages'.
+    connect(FProfile, &QWebEngineProfile::downloadRequested, this, &TWebEngineBrowser::downloadRequested);
     FCloseGrace->setSingleShot(true);
     FCloseGrace->setInterval(kCloseGraceMs);
     connect(FCloseGrace, &QTimer::timeout, this, [this] {
@@ -147,7 +157,25 @@ void TWebEngineBrowser::attachView() {
     FHost->layout()->addWidget(FView);
     wirePage(FPage, FView, FBrowserId);
 
+    FLoadAsked = false;
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // Until the load asked for has started, what the page reports is the
+        // end of a navigation that the load cut short: taken as the end of
+        // the load, the page before would be saved under the new entry.
+        if (FLoadAsked && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            FLoadOfEntry = std::exchange(FLoadAsked, false);
+            FServedFile->release();
+        } else if (std::exchange(FLoadOfEntry, false) && FUnattended &&
+                   info.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+                   info.errorCode() == kErrAborted) {
+            // Perhaps a file rather than a page: the engine offers it only after this.
+            return FServedFile->hold();
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            Q_EMIT ResponseStatus(info.errorCode());
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             Q_EMIT LoadFailed(
                 info.errorString(),
@@ -374,6 +402,7 @@ void TWebEngineBrowser::LoadURL(const QString &address) {
     // run never waits for a load that was never started.
     if (url.isEmpty())
         url = QUrl(u"about:blank"_s);
+    FLoadAsked = true;
     FPage->load(url);
 }
 
@@ -429,6 +458,17 @@ void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf
     Q_EMIT PdfPrintFinished(error.isEmpty(), error);
     if (FCloseWaiting && !(FPage && FPage->dialogOpen()))
         closeNow();
+}
+
+void TWebEngineBrowser::downloadRequested(QWebEngineDownloadRequest *request) {
+    QWebEnginePage *page = request->page();
+    if (page && page == FPage && FServedFile->holding())
+        return FServedFile->offer(request);
+    const bool ours = page ? page == FPage || std::any_of(FPopups.cbegin(), FPopups.cend(),
+                                                          [page](const TPopup &p) { return p.page == page; })
+                           : FOwnsProfile;
+    if (ours)
+        FDownloads->requested(request);
 }
 
 void TWebEngineBrowser::AbandonPrint() {

@@ -17,7 +17,9 @@ class QImage;
 class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
+class QWebEngineDownloadRequest;
 class TWebEngineDownloads;
+class TWebEngineServedFile;
 class TWebEnginePage;
 
 // The engine over Qt WebEngine. The view lives inside the host widget given to
@@ -114,6 +116,7 @@ private:
     void closeNow();
     void browserDestroyed();
     void printFinished(const QString &path, const QByteArray &pdf);
+    void downloadRequested(QWebEngineDownloadRequest *request);
     void dialogEnded();
 
     QWebEngineProfile *FProfile = nullptr;
@@ -121,6 +124,7 @@ private:
     QPointer<QWebEngineView> FView;
     TWebEnginePage *FPage = nullptr;
     TWebEngineDownloads *FDownloads = nullptr;
+    TWebEngineServedFile *FServedFile = nullptr;
     QList<TPopup> FPopups;
     QHash<int, QPointer<QWebEngineView>> FDevTools;
     QHash<int, TPermissionRequest> FPermissions;
@@ -133,6 +137,10 @@ private:
     int FLastBrowserId = 0;
     int FPrintSerial = 0;
     bool FPrintPending = false;
+    // A load was asked for and has not reported its start yet; it has
+    // started and not ended.
+    bool FLoadAsked = false;
+    bool FLoadOfEntry = false;
     bool FClosing = false;
     bool FCloseWaiting = false;
     bool FLandscape = false;

@@ -4,14 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineProfile>
 
 using namespace Qt::Literals::StringLiterals;
 
-TWebEngineDownloads::TWebEngineDownloads(QWebEngineProfile *profile, TBrowserEngine *engine)
-    : QObject(engine), FEngine(engine) {
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &TWebEngineDownloads::requested);
-}
+TWebEngineDownloads::TWebEngineDownloads(TBrowserEngine *engine) : QObject(engine), FEngine(engine) {}
 
 TWebEngineDownloads::~TWebEngineDownloads() {
     cancelAll();

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 class QWebEngineDownloadRequest;
-class QWebEngineProfile;
 
 // The profile's downloads. The engine writes an accepted download under its
 // part name ("<path>.download") and gives it its name once it is whole; a
@@ -17,9 +16,11 @@ class QWebEngineProfile;
 class TWebEngineDownloads : public QObject {
     Q_OBJECT
 public:
-    TWebEngineDownloads(QWebEngineProfile *profile, TBrowserEngine *engine);
+    explicit TWebEngineDownloads(TBrowserEngine *engine);
     ~TWebEngineDownloads() override;
 
+    // A download one of the engine's pages asks for.
+    void requested(QWebEngineDownloadRequest *request);
     void setPath(int id, const QString &path);
     void cancel(int id);
     // Every download still going is cancelled and its part file removed.
@@ -34,7 +35,6 @@ private:
         bool confirmed = false;
     };
 
-    void requested(QWebEngineDownloadRequest *request);
     void changed(int id);
     void commit(int id);
     void end(int id, TDownloadState state, const QString &error = QString());

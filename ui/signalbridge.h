@@ -2,7 +2,12 @@
 
 #include <QObject>
 
+#include <QString>
+
 class QSocketNotifier;
+
+// "SIGTERM", "SIGINT" or "SIGHUP".
+QString SignalName(int signalNumber);
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the thread that runs
 // the event loop. The handler itself only writes one byte to a socket, which

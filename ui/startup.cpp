@@ -3,6 +3,7 @@
 #include "app/apperror.h"
 #include "app/folders.h"
 #include "app/instancelock.h"
+#include "app/programoutput.h"
 #include "app/versioninfo.h"
 #include "batch/batchmain.h"
 #include "batch/batchoptions.h"
@@ -95,7 +96,11 @@ int RunGlintpage(int argc, char **argv) {
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);
         TSignalBridge signalBridge;
-        QObject::connect(&signalBridge, &TSignalBridge::terminationRequested, &form, &QWidget::close);
+        QObject::connect(&signalBridge, &TSignalBridge::terminationRequested, &form,
+                         [&form](int signalNumber) {
+                             SayLine(u"Stopped by %1"_s.arg(SignalName(signalNumber)));
+                             form.close();
+                         });
         // A session that ends waits for the handshake instead of killing the engine mid-close.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager &manager) {
             manager.cancel();
@@ -111,7 +116,7 @@ int RunGlintpage(int argc, char **argv) {
         }
         return code;
     } catch (const TAppError &e) {
-        std::fprintf(stderr, "glintpage: %s\n", e.what());
+        SayLine(e.message());
         return 1;
     }
 }

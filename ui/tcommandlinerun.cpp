@@ -1,6 +1,7 @@
 #include "ui/tcommandlinerun.h"
 
 #include "app/apperror.h"
+#include "capture/captureaddress.h"
 #include "capture/tbatchsequencer.h"
 #include "capture/tbrowserengine.h"
 #include "ui/commandline.h"
@@ -63,6 +64,14 @@ void TCommandLineRun::TimerParamTimer() {
     }
     FReporter->setUnattended();
     Chromium1->SetUnattended(true);
+    FSequencer->setUnattended(kLoadTimeoutMs);
+    // The browser cannot show it: what it shows instead would be saved as the capture.
+    if (CaptureUrl(cmd.input).isEmpty()) {
+        TReporter::line(u"Failed: "_s + NotAWebAddress(cmd.input));
+        FExitCode = 1;
+        FExitApplication();
+        return;
+    }
     FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
     const QFileInfo output(QDir::current().absoluteFilePath(cmd.output));
     FList->ReplaceEntries({cmd.input});

@@ -28,6 +28,9 @@ struct TCommandLineControls {
 class TCommandLineRun : public QObject {
     Q_OBJECT
 public:
+    // A page that has not loaded by then is given up: nobody is there to stop it.
+    static constexpr int kLoadTimeoutMs = 120'000;
+
     // headless: no user can see the window, so an invalid command line ends the program.
     TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *engine, TReporter *reporter,
                     TListCommands *list, const TCommandLineControls &controls, bool headless,

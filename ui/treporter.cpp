@@ -1,19 +1,16 @@
 #include "ui/treporter.h"
 
+#include "app/programoutput.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
-
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
 TReporter::TReporter(QWidget *window) : QObject(window), FWindow(window) {}
 
 void TReporter::line(const QString &text) {
-    // One line each, whatever line breaks the text holds.
-    QString flat = text;
-    flat.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
-    std::fprintf(stderr, "glintpage: %s\n", qPrintable(flat));
+    SayLine(text);
 }
 
 void TReporter::error(const QString &title, const QString &text) {

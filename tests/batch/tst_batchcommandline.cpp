@@ -1,9 +1,11 @@
 // The unattended batch through the real program: pages from a loopback
 // server, the report read back and compared with the files on disk.
 
+#include "batch/batchoptions.h"
 #include "batch/batchreport.h"
 
 #include "testfiles.h"
+#include "tfailingsites.h"
 #include "tinstall.h"
 #include "tloopbackserver.h"
 
@@ -18,6 +20,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+bool BatchFormatHasPagesName(const QString &name) {
+    TBatchFormat format = TBatchFormat::Pdf;
+    return BatchFormatNamed(name, &format) && BatchFormatHasPages(format);
+}
+
+} // namespace
+
 class TestBatchCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -28,6 +39,9 @@ private Q_SLOTS:
     void shardTakesItsShare_data();
     void shardTakesItsShare();
     void faultyEntriesAreRecorded();
+    void failedPagesAreFailedRows();
+    void reportRowsNameTheFilesOnDisk_data();
+    void reportRowsNameTheFilesOnDisk();
     void fullFolderFailsEntriesAndKeepsFiles();
     void standardInputListAndOneRunPerReport();
     void screenshotsShowTheirOwnPage_data();
@@ -70,6 +84,15 @@ void TestBatchCommandLine::usageErrorsExitWithTwo_data() {
                               << QByteArray("glintpage: --jobs: '0' is not a whole number from 1 to 64\n");
     QTest::newRow("no such list") << QStringList{u"--batch=nothere.txt"_s, u"--output-dir=o"_s} << 2
                                   << QByteArray("glintpage: --batch: the list nothere.txt does not exist\n");
+    QTest::newRow("a folder as the list")
+        << QStringList{u"--batch=run"_s, u"--output-dir=o"_s} << 2
+        << QByteArray("glintpage: --batch: run is a folder, not a list file\n");
+    QTest::newRow("output folder under a file")
+        << QStringList{u"--batch=page.html"_s, u"--output-dir=page.html/out"_s} << 2
+        << QByteArray("glintpage: --output-dir: the folder page.html/out cannot be made\n");
+    QTest::newRow("output folder where none can be made")
+        << QStringList{u"--batch=page.html"_s, u"--output-dir=/proc/glintpage-out"_s} << 2
+        << QByteArray("glintpage: --output-dir: the folder /proc/glintpage-out cannot be made\n");
 }
 
 void TestBatchCommandLine::usageErrorsExitWithTwo() {
@@ -289,8 +312,9 @@ void TestBatchCommandLine::faultyEntriesAreRecorded() {
     server.setPage("/big", "<html><head><title>Big</title></head><body>big<!--" +
                                QByteArray(50 * 1024 * 1024, 'x') + "--></body></html>");
     const QStringList entries = {
-        u"this is %% not an address"_s, server.url(u"/a"_s), server.url(u"/a"_s),   server.url(u"/loop"_s),
-        server.url(u"/broken"_s),       u"chrome://crash"_s, server.url(u"/big"_s), server.url(u"/b"_s)};
+        u"this is %% not an address"_s, server.url(u"/a"_s),      server.url(u"/a"_s),
+        server.url(u"/loop"_s),         server.url(u"/broken"_s), u"ftp://127.0.0.1/b"_s,
+        server.url(u"/big"_s),          server.url(u"/b"_s),      server.url(u"/a"_s) + QChar(u'\x01')};
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
@@ -303,8 +327,8 @@ void TestBatchCommandLine::faultyEntriesAreRecorded() {
     QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
     std::sort(rows.begin(), rows.end(), [](const auto &l, const auto &r) { return l.index < r.index; });
     QCOMPARE(rows.size(), entries.size());
-    const QStringList statuses = {u"failed"_s, u"ok"_s,     u"ok"_s, u"failed"_s,
-                                  u"failed"_s, u"failed"_s, u"ok"_s, u"ok"_s};
+    const QStringList statuses = {u"failed"_s, u"ok"_s, u"ok"_s, u"failed"_s, u"failed"_s,
+                                  u"failed"_s, u"ok"_s, u"ok"_s, u"failed"_s};
     QStringList written;
     for (int i = 0; i < rows.size(); ++i) {
         const TReportRow &row = rows.at(i);
@@ -323,10 +347,141 @@ void TestBatchCommandLine::faultyEntriesAreRecorded() {
     QCOMPARE(written.mid(0, 2), (QStringList{u"000002 A.html"_s, u"000003 A.html"_s}));
     QVERIFY2(rows.at(3).error.contains(u"REDIRECT"_s), qPrintable(rows.at(3).error));
     QCOMPARE(rows.at(4).httpStatus, 500);
-    QVERIFY2(rows.at(5).error.contains(u"renderer"_s), qPrintable(rows.at(5).error));
+    QCOMPARE(rows.at(5).error, u"'ftp://127.0.0.1/b' is not a web address"_s);
+    // A line with a control character is refused at once, the character not written raw.
+    QCOMPARE(rows.at(8).error, u"'%1\uFFFD' is not a web address"_s.arg(server.url(u"/a"_s)));
     QVERIFY(rows.at(6).bytes > 50 * 1024 * 1024);
     written.sort();
     QCOMPARE(install.outFiles(), written);
+}
+
+// Pages that fail as real sites fail are failed rows with the engine's
+// reason and no file; a page whose script never yields is cut at its
+// time-out, and the page after it, on the same browser, still loads.
+void TestBatchCommandLine::failedPagesAreFailedRows() {
+    QTemporaryDir missing;
+    TFailingSites failing;
+    QVERIFY(failing.setUp(missing.path()));
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/spin",
+                   "<html><head><title>Spin</title></head><body><script>for (;;) {}</script></body></html>");
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    QStringList entries;
+    for (const TFailingSite &site : std::as_const(failing.sites))
+        entries.append(site.address);
+    entries << server.url(u"/spin"_s) << server.url(u"/fine"_s);
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=pdf"_s, u"--delay=0"_s,
+                  u"--timeout=5"_s, u"--retries=1"_s, u"--naming=title"_s, u"--report=r.jsonl"_s},
+                 &errors),
+             1);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
+    QCOMPARE(rows.size(), entries.size());
+    for (int i = 0; i < failing.sites.size(); ++i) {
+        const TFailingSite &site = failing.sites.at(i);
+        const TReportRow &row = rows.at(i);
+        const QByteArray context = site.name + ": " + row.error.toUtf8();
+        QCOMPARE(row.index, i + 1);
+        QVERIFY2(row.status == u"failed"_s && row.files.isEmpty(), context.constData());
+        QVERIFY2(site.reason.isEmpty() ? !row.error.isEmpty() : row.error == site.reason,
+                 context.constData());
+    }
+    QCOMPARE(rows.at(3).httpStatus, 404);
+    QCOMPARE(rows.at(rows.size() - 2).status, u"timeout"_s);
+    QCOMPARE(rows.last().status, u"ok"_s);
+    QCOMPARE(rows.last().httpStatus, 200);
+    QCOMPARE(install.outFiles(), QStringList{u"%1 Fine.pdf"_s.arg(entries.size(), 6, 10, QChar(u'0'))});
+    // stderr holds the program's own lines, none of the engine's.
+    for (const QByteArray &line : errors.split('\n'))
+        QVERIFY2(line.isEmpty() || line.startsWith("glintpage: "), errors.constData());
+}
+
+void TestBatchCommandLine::reportRowsNameTheFilesOnDisk_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("resume");
+    for (const char *format : {"pdf", "jpeg", "png", "tiff", "gif", "bmp", "html", "screenshot"})
+        QTest::newRow(format) << QString::fromLatin1(format) << (qstrcmp(format, "jpeg") == 0);
+}
+
+// Every format: the files a row names are the files on disk, with their
+// sizes; a title too long for a file name is shortened on a character
+// boundary; an address that serves a PDF gives that document where a PDF
+// can be had. Resumed after a file was deleted, the entry is done again.
+void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
+    QFETCH(QString, format);
+    QFETCH(bool, resume);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    QByteArray paragraphs;
+    // Two printed pages.
+    for (int i = 0; i < 40; ++i)
+        paragraphs += "<p>Paragraph " + QByteArray::number(i) + "</p>";
+    server.setPage("/two", "<html><head><title>Two</title></head><body>" + paragraphs + "</body></html>");
+    const QString japanese = QString(u"日本語のページ"_s).repeated(19).left(130);
+    server.setPage("/jp", "<html><head><meta charset='utf-8'><title>" + japanese.toUtf8() +
+                              "</title></head><body>jp</body></html>");
+    QTemporaryDir dir;
+    QVERIFY(MakePdf(dir.filePath(u"doc.pdf"_s), QList<QSizeF>(3, QSizeF(300, 200))));
+    const QByteArray document = readAll(dir.filePath(u"doc.pdf"_s));
+    server.setPage("/doc", document, "Content-Type: application/pdf\r\n");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(
+        install.dir.filePath(u"list.txt"_s),
+        (server.url(u"/two"_s) + u'\n' + server.url(u"/jp"_s) + u'\n' + server.url(u"/doc"_s)).toUtf8()));
+    const bool paged = format != u"html"_s && format != u"screenshot"_s;
+    const QStringList arguments{u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,
+                                u"--delay=0"_s,        u"--naming=title"_s,   u"--report=r.csv"_s};
+    QCOMPARE(run(install, arguments), paged ? 0 : 1);
+    QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 3);
+    QStringList named;
+    for (const TReportRow &row : std::as_const(rows)) {
+        if (row.status != u"ok"_s)
+            continue;
+        qint64 bytes = 0;
+        for (const QString &file : row.files) {
+            named.append(QFileInfo(file).fileName());
+            bytes += QFileInfo(install.dir.filePath(file)).size();
+        }
+        QCOMPARE(bytes, row.bytes);
+    }
+    named.sort();
+    QCOMPARE(install.outFiles(), named);
+    QCOMPARE(rows.at(0).files.size(), BatchFormatHasPagesName(format) ? 2 : 1);
+    const QString jp = QFileInfo(rows.at(1).files.value(0)).fileName();
+    QVERIFY2(jp.startsWith(u"000002 日本語のページ"_s) && jp.toUtf8().size() <= 255, qPrintable(jp));
+    if (!paged) {
+        QCOMPARE(rows.at(2).status, u"failed"_s);
+        QCOMPARE(rows.at(2).error, u"the address serves a file (application/pdf), not a page"_s);
+    } else if (format == u"pdf"_s) {
+        QCOMPARE(readAll(install.dir.filePath(rows.at(2).files.value(0))), document);
+    } else {
+        QCOMPARE(rows.at(2).files.size(), 3);
+    }
+    if (format == u"html"_s)
+        QVERIFY(readAll(install.dir.filePath(rows.at(0).files.value(0))).startsWith("\xEF\xBB\xBF<html>"));
+    if (!resume)
+        return;
+    // A page image deleted since: the entry is done again, the others are not.
+    QVERIFY(QFile::remove(install.dir.filePath(rows.at(0).files.last())));
+    QCOMPARE(run(install, arguments + QStringList{u"--resume"_s}), 0);
+    rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.last().index, 1);
+    QCOMPARE(rows.last().status, u"ok"_s);
+    for (const QString &file : rows.last().files)
+        QVERIFY(QFile::exists(install.dir.filePath(file)));
+    // Another format redoes them all.
+    QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=png"_s, u"--delay=0"_s,
+                           u"--naming=title"_s, u"--report=r.csv"_s, u"--resume"_s}),
+             0);
+    QCOMPARE(DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false).size(), 7);
 }
 
 void TestBatchCommandLine::fullFolderFailsEntriesAndKeepsFiles() {
@@ -481,7 +636,7 @@ void TestBatchCommandLine::terminatedRunKeepsItsReport() {
 void TestBatchCommandLine::profileInUseExitsWithThree() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
-    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "about:blank\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "page.html\n"));
     // A copy of the program holding the lock, as a running window does.
     QFile lock(install.runtime() + u"/QUILLAN_Glintpage"_s);
     QVERIFY(lock.open(QIODevice::ReadWrite));

@@ -32,6 +32,7 @@ class TestBatchReport : public QObject {
 private Q_SLOTS:
     void rowsReadBackAsWritten_data();
     void rowsReadBackAsWritten();
+    void unknownHttpStatusIsBlank();
     void tornAndJunkLinesAreSkipped_data();
     void tornAndJunkLinesAreSkipped();
     void writerAppendsAfterATornLineAndLocks_data();
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void shardsTakeEveryNthEntry_data();
     void shardsTakeEveryNthEntry();
     void resumeSkipsWhatIsOk();
+    void resumeRedoesWhatIsGoneOrOfAnotherFormat_data();
+    void resumeRedoesWhatIsGoneOrOfAnotherFormat();
     void stemsAreFixedByPosition();
 };
 
@@ -63,6 +66,14 @@ void TestBatchReport::rowsReadBackAsWritten() {
     for (const TReportRow &r : rows)
         bytes += EncodeReportRow(r, jsonLines);
     QCOMPARE(DecodeReport(bytes, jsonLines), rows);
+}
+
+void TestBatchReport::unknownHttpStatusIsBlank() {
+    // Rows 2 and 3 have no status: the engine gave none.
+    const TReportRow failed = row(2, u"failed"_s);
+    QCOMPARE(EncodeReportRow(failed, false).split(',').at(5), QByteArray());
+    QVERIFY(EncodeReportRow(failed, true).contains("\"http_status\":null"));
+    QVERIFY(EncodeReportRow(row(1, u"ok"_s), true).contains("\"http_status\":200"));
 }
 
 void TestBatchReport::tornAndJunkLinesAreSkipped_data() {
@@ -150,11 +161,61 @@ void TestBatchReport::shardsTakeEveryNthEntry() {
 }
 
 void TestBatchReport::resumeSkipsWhatIsOk() {
+    QTemporaryDir out;
+    const auto ok = [&out](int index, const QStringList &names) {
+        TReportRow r = row(index, u"ok"_s);
+        r.files.clear();
+        for (const QString &name : names) {
+            r.files.append(out.filePath(name));
+            writeAll(r.files.last(), "image");
+        }
+        return r;
+    };
     const QList<TBatchEntry> entries = BatchEntries({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 1, 1);
     // An entry that failed first and succeeded on a later run counts as done.
-    const QList<TReportRow> done = {row(1, u"ok"_s), row(2, u"failed"_s), row(3, u"timeout"_s),
-                                    row(2, u"ok"_s)};
-    QCOMPARE(EntriesToDo(entries, done), (QList<TBatchEntry>{{3, u"c"_s}, {4, u"d"_s}}));
+    const QList<TReportRow> done = {ok(1, {u"000001 A-000001.png"_s, u"000001 A-000002.png"_s}),
+                                    row(2, u"failed"_s), row(3, u"timeout"_s),
+                                    ok(2, {u"000002 B-000001.png"_s})};
+    QCOMPARE(EntriesToDo(entries, done, TBatchFormat::Png), (QList<TBatchEntry>{{3, u"c"_s}, {4, u"d"_s}}));
+}
+
+void TestBatchReport::resumeRedoesWhatIsGoneOrOfAnotherFormat_data() {
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<QStringList>("onDisk");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("redone");
+    const QStringList pages{u"000001 A-000001.jpg"_s, u"000001 A-000002.jpg"_s};
+    QTest::newRow("all there") << pages << pages << u"jpeg"_s << false;
+    QTest::newRow("a page deleted since") << pages << pages.mid(0, 1) << u"jpeg"_s << true;
+    QTest::newRow("pages, now PNG") << pages << pages << u"png"_s << true;
+    QTest::newRow("pages, now a screenshot")
+        << QStringList{u"000001 A-000001.png"_s} << QStringList{u"000001 A-000001.png"_s} << u"screenshot"_s
+        << true;
+    QTest::newRow("a screenshot, now PNG pages")
+        << QStringList{u"000001 A.png"_s} << QStringList{u"000001 A.png"_s} << u"png"_s << true;
+    QTest::newRow("a screenshot, again")
+        << QStringList{u"000001 A.png"_s} << QStringList{u"000001 A.png"_s} << u"screenshot"_s << false;
+    QTest::newRow("a PDF, now HTML") << QStringList{u"000001 A.pdf"_s} << QStringList{u"000001 A.pdf"_s}
+                                     << u"html"_s << true;
+    QTest::newRow("ok with no file at all") << QStringList() << QStringList() << u"pdf"_s << true;
+}
+
+void TestBatchReport::resumeRedoesWhatIsGoneOrOfAnotherFormat() {
+    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, onDisk);
+    QFETCH(QString, format);
+    QFETCH(bool, redone);
+    QTemporaryDir out;
+    TReportRow done = row(1, u"ok"_s);
+    done.files.clear();
+    for (const QString &name : recorded)
+        done.files.append(out.filePath(name));
+    for (const QString &name : onDisk)
+        QVERIFY(writeAll(out.filePath(name), "file"));
+    TBatchFormat batchFormat = TBatchFormat::Pdf;
+    QVERIFY(BatchFormatNamed(format, &batchFormat));
+    const QList<TBatchEntry> entries = BatchEntries({u"a"_s}, 1, 1);
+    QCOMPARE(EntriesToDo(entries, {done}, batchFormat), redone ? entries : QList<TBatchEntry>());
 }
 
 void TestBatchReport::stemsAreFixedByPosition() {

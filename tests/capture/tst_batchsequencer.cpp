@@ -102,6 +102,12 @@ private Q_SLOTS:
     void htmlRunKeepsOnlyTempPdf();
     void stopDuringRasterisingStopsWithinOnePage();
     void failedPrintStopsTheRun();
+    void unattendedRunSavesNoFailedPage_data();
+    void unattendedRunSavesNoFailedPage();
+    void windowRunSavesWhatTheEngineShows();
+    void unattendedLoadTimesOut();
+    void unattendedSaveWaitsForANavigation();
+    void unattendedEndlessNavigationTimesOut();
     void rendererCrashStopsTheRun();
     void removedEntryEndsTheRun();
     void refusedStarts_data();
@@ -175,10 +181,13 @@ void TestBatchSequencer::printOptionsAreReadAtEveryPrint() {
     TRun run({u"a"_s, u"b"_s});
     run.host.settings.landscape = true;
     run.host.settings.printBackground = false;
+    // Changed as the first print ends, before the run can move on to the
+    // second entry, however fast or slow the machine.
+    QObject::connect(&run.engine, &TBrowserEngine::PdfPrintFinished, &run.engine, [&run] {
+        run.host.settings.landscape = false;
+        run.host.settings.printBackground = true;
+    });
     run.sequencer.ButtonStartClick();
-    QTRY_COMPARE(run.engine.prints.size(), 1);
-    run.host.settings.landscape = false;
-    run.host.settings.printBackground = true;
     QTRY_VERIFY(run.finished());
     QCOMPARE(run.engine.printOptions, (QStringList{u"1,0"_s, u"0,1"_s}));
 }
@@ -335,6 +344,86 @@ void TestBatchSequencer::failedPrintStopsTheRun() {
     QVERIFY2(run.shown.panels[2].startsWith(u"Failed: "_s), qPrintable(run.shown.panels[2]));
     QCOMPARE(run.engine.loads, QStringList{u"a"_s});
     QVERIFY(!QFile::exists(run.out(u"a.pdf"_s)));
+}
+
+void TestBatchSequencer::unattendedRunSavesNoFailedPage_data() {
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << 0 << u"net::ERR_CONNECTION_REFUSED"_s;
+    QTest::newRow("HTTP error") << 404 << u"HTTP 404 net::ERR_HTTP_RESPONSE_CODE_FAILURE"_s;
+}
+
+void TestBatchSequencer::unattendedRunSavesNoFailedPage() {
+    QFETCH(int, httpStatus);
+    QFETCH(QString, reason);
+    TRun run({u"a"_s, u"b"_s});
+    run.engine.failedLoads[u"a"_s] = {httpStatus ? u"<p>template</p>"_s : reason, httpStatus};
+    run.sequencer.setUnattended(60000);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[2], u"Failed: a could not be loaded: "_s + reason);
+    QCOMPARE(run.engine.prints, QStringList());
+    QCOMPARE(run.engine.loads, QStringList{u"a"_s});
+}
+
+void TestBatchSequencer::windowRunSavesWhatTheEngineShows() {
+    TRun run({u"a"_s});
+    run.engine.failedLoads[u"a"_s] = {u"net::ERR_CONNECTION_REFUSED"_s, 0};
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
+    QCOMPARE(run.engine.prints.size(), 1);
+}
+
+void TestBatchSequencer::unattendedLoadTimesOut() {
+    TRun run({u"slow"_s});
+    run.engine.neverFinishLoading = {u"slow"_s};
+    run.sequencer.setUnattended(200);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 30000);
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    QCOMPARE(run.shown.panels[2], u"Failed: the page did not finish loading within 0.2 s"_s);
+    QCOMPARE(run.engine.prints, QStringList());
+}
+
+namespace {
+
+// The page starts a navigation of its own as soon as it has loaded.
+void navigateOnceLoaded(TRun &run) {
+    auto *once = new QObject(&run.engine);
+    QObject::connect(&run.sequencer, &TBatchSequencer::LoadFinished, once, [&run, once] {
+        delete once;
+        Q_EMIT run.engine.LoadingStateChange(true);
+    });
+}
+
+} // namespace
+
+void TestBatchSequencer::unattendedSaveWaitsForANavigation() {
+    TRun run({u"a"_s}, 1);
+    run.sequencer.setUnattended(60000);
+    navigateOnceLoaded(run);
+    run.sequencer.ButtonStartClick();
+    // Nothing is printed half-way through the navigation, however many
+    // ticks pass; once it has ended the page is saved.
+    QTRY_COMPARE(run.sequencer.DelayTicks, 1);
+    QTest::qWait(50);
+    QCOMPARE(run.engine.prints, QStringList());
+    Q_EMIT run.engine.LoadingStateChange(false);
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
+    QCOMPARE(run.engine.prints.size(), 1);
+}
+
+void TestBatchSequencer::unattendedEndlessNavigationTimesOut() {
+    TRun run({u"a"_s}, 1);
+    run.sequencer.setUnattended(300);
+    navigateOnceLoaded(run);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 30000);
+    QCOMPARE(run.shown.panels[2], u"Failed: the page did not finish loading within 0.3 s"_s);
+    QCOMPARE(run.engine.prints, QStringList());
 }
 
 void TestBatchSequencer::rendererCrashStopsTheRun() {

@@ -5,6 +5,7 @@
 #include "capture/rasteriser.h"
 #include "testfiles.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -24,22 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A PDF whose pages have the given sizes in points, each filled with a colour.
-bool makePdf(const QString &path, const QList<QSizeF> &pages) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF());
-    writer.setPageSize(QPageSize(pages.first(), QPageSize::Point));
-    QPainter painter(&writer);
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(QPageSize(pages[i], QPageSize::Point));
-            writer.newPage();
-        }
-        painter.fillRect(QRectF(QPointF(0, 0), pages[i] / 2), QColor(0, 0, 255));
-    }
-    return painter.end();
-}
-
 // A one-page PDF with an exact, fractional media box, written by hand since
 // Qt's writer rounds page sizes to whole points.
 QByteArray fractionalPagePdf(const QByteArray &width, const QByteArray &height) {
@@ -78,13 +63,22 @@ TRasterResult rasterise(const QString &pdf, const QString &outputroot, const QSt
     if (afterStart)
         afterStart(rasteriser);
     if (done.isEmpty() && !done.wait(60000))
-        return {TRasterResult::PageFailed, u"<no end>"_s, 0};
+        return {TRasterResult::PageFailed, u"<no end>"_s, {}};
     return done.first().first().value<TRasterResult>();
 }
 
 // The files in a folder, hidden ones included.
 QStringList filesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The names of the files a result says it wrote, sorted like a listing.
+QStringList namesOf(const TRasterResult &result) {
+    QStringList names;
+    for (const QString &file : result.files)
+        names.append(QFileInfo(file).fileName());
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -119,11 +113,13 @@ void TestRasteriser::everyPageInEveryFormat() {
     QFETCH(QByteArray, magick);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
-    QVERIFY(makePdf(pdf, {QSizeF(612, 792), QSizeF(612, 792), QSizeF(792, 612)}));
+    QVERIFY(MakePdf(pdf, {QSizeF(612, 792), QSizeF(612, 792), QSizeF(792, 612)}));
     const TRasterResult result = rasterise(pdf, dir.filePath(u"News"_s), format);
     QCOMPARE(result.status, TRasterResult::Ok);
-    QCOMPARE(result.pagesWritten, 3);
     const QString extension = ImageExtension(format);
+    // The result names the files as they are on disk (".jpg", not ".jpeg").
+    QCOMPARE(namesOf(result), (QStringList{u"News-000001"_s + extension, u"News-000002"_s + extension,
+                                           u"News-000003"_s + extension}));
     const QString identify = QStandardPaths::findExecutable(u"identify"_s);
     for (int page = 1; page <= 3; ++page) {
         const QString path = dir.filePath(u"News-%1%2"_s.arg(page, 6, 10, QChar(u'0')).arg(extension));
@@ -256,7 +252,7 @@ void TestRasteriser::unopenablePdfs() {
 void TestRasteriser::unwritableDestinationStops() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
-    QVERIFY(makePdf(pdf, {QSizeF(100, 100), QSizeF(100, 100)}));
+    QVERIFY(MakePdf(pdf, {QSizeF(100, 100), QSizeF(100, 100)}));
     QPdfDocument document;
     TRasteriser rasteriser(&document, nullptr, helper());
     QSignalSpy done(&rasteriser, &TRasteriser::finished);
@@ -264,10 +260,10 @@ void TestRasteriser::unwritableDestinationStops() {
     QVERIFY(done.wait());
     const auto result = done.takeFirst().first().value<TRasterResult>();
     QCOMPARE(result.status, TRasterResult::PageFailed);
-    QCOMPARE(result.pagesWritten, 0);
+    QCOMPARE(result.files, QStringList());
     QVERIFY2(result.message.contains(u"gone"_s), qPrintable(result.message));
     // The PDF was let go: it can be replaced and opened again.
-    QVERIFY(makePdf(pdf, {QSizeF(50, 50)}));
+    QVERIFY(MakePdf(pdf, {QSizeF(50, 50)}));
     rasteriser.start(pdf, dir.filePath(u"y"_s), [] { return u"GIF"_s; });
     QVERIFY(done.wait());
     QCOMPARE(done.takeFirst().first().value<TRasterResult>().status, TRasterResult::Ok);
@@ -276,7 +272,7 @@ void TestRasteriser::unwritableDestinationStops() {
 void TestRasteriser::fileSizeLimitGivesTheSystemsReason() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
-    QVERIFY(makePdf(pdf, {QSizeF(600, 800)}));
+    QVERIFY(MakePdf(pdf, {QSizeF(600, 800)}));
     // A file-size limit makes the write stop part-way, as a full disk does,
     // and the system names the reason.
     TRasterResult result;
@@ -294,18 +290,17 @@ void TestRasteriser::fileSizeLimitGivesTheSystemsReason() {
 void TestRasteriser::cancelStopsWithinOnePage() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
-    QVERIFY(makePdf(pdf, QList<QSizeF>(40, QSizeF(612, 792))));
+    QVERIFY(MakePdf(pdf, QList<QSizeF>(40, QSizeF(612, 792))));
     const TRasterResult result = rasterise(pdf, dir.filePath(u"p"_s), u"PNG"_s, [](TRasteriser &r) {
         // Cancelled once the first page has been drawn and handed to the writer.
         QTimer::singleShot(0, &r, [&r] { r.cancel(); });
     });
     QCOMPARE(result.status, TRasterResult::Cancelled);
     // The page being written, the one drawn ahead, and the second process's.
-    QVERIFY2(result.pagesWritten <= (helper().isEmpty() ? 2 : 3),
-             qPrintable(QString::number(result.pagesWritten)));
+    QVERIFY2(result.files.size() <= (helper().isEmpty() ? 2 : 3), qPrintable(result.files.join(u' ')));
     QStringList files = filesIn(dir.path());
     files.removeOne(u"temp.pdf"_s);
-    QCOMPARE(files.size(), result.pagesWritten);
+    QCOMPARE(files, namesOf(result));
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
 
@@ -327,8 +322,8 @@ void TestRasteriser::cancelStopsWithinOnePage() {
     QCOMPARE(stopped.status, TRasterResult::Cancelled);
     QCOMPARE(asked, 12);
     files = filesIn(middle.path());
-    QCOMPARE(files.size(), stopped.pagesWritten);
-    QVERIFY2(stopped.pagesWritten >= 4 && stopped.pagesWritten <= 12, qPrintable(files.join(u' ')));
+    QCOMPARE(files, namesOf(stopped));
+    QVERIFY2(files.size() >= 4 && files.size() <= 12, qPrintable(files.join(u' ')));
     for (const QString &name : files) {
         QVERIFY2(name.mid(2, 6).toInt() <= 12, qPrintable(name));
         QVERIFY2(!QImage(middle.filePath(name)).isNull(), qPrintable(name));
@@ -341,7 +336,7 @@ void TestRasteriser::deadSecondProcessFailsTheDocument() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"temp.pdf"_s);
     // Large pages, so that the document is far from done when the process dies.
-    QVERIFY(makePdf(pdf, QList<QSizeF>(60, QSizeF(3000, 3000))));
+    QVERIFY(MakePdf(pdf, QList<QSizeF>(60, QSizeF(3000, 3000))));
     const QString root = dir.filePath(u"p"_s);
     const TRasterResult result = rasterise(pdf, root, u"PNG"_s, [&](TRasteriser &) {
         // Once a few pages are on disk, the second process is killed.
@@ -355,8 +350,8 @@ void TestRasteriser::deadSecondProcessFailsTheDocument() {
              qPrintable(result.message));
     // What was written is kept and every page counted is there; the rest stopped.
     QStringList files = filesIn(dir.path()).filter(u".png"_s);
-    QVERIFY(result.pagesWritten >= 3 && result.pagesWritten < 60);
-    QCOMPARE(files.size(), result.pagesWritten);
+    QVERIFY(result.files.size() >= 3 && result.files.size() < 60);
+    QCOMPARE(files, namesOf(result));
     for (const QString &name : files)
         QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
 }

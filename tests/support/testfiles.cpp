@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -64,4 +66,20 @@ TBoxAnswer::TBoxAnswer(const QString &caption) {
         box->reject();
     });
     FTimer.start();
+}
+
+bool MakePdf(const QString &path, const QList<QSizeF> &pages) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF());
+    writer.setPageSize(QPageSize(pages.first(), QPageSize::Point));
+    QPainter painter(&writer);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(QPageSize(pages[i], QPageSize::Point));
+            writer.newPage();
+        }
+        painter.fillRect(QRectF(QPointF(0, 0), pages[i] / 2), QColor(0, 0, 255));
+    }
+    return painter.end();
 }

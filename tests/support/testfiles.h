@@ -14,6 +14,11 @@ QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
 
 class QSignalSpy;
+class QSizeF;
+
+// Writes a PDF with pages of the given sizes in points, each with a blue
+// rectangle over its top left quarter; false when it cannot.
+bool MakePdf(const QString &path, const QList<QSizeF> &pages);
 
 // Runs the event loop, waking at each signal the spy records, until done()
 // holds or the time is up; false on time-out. The event loop runs freely

@@ -48,6 +48,8 @@ void TFakeEngine::LoadURL(const QString &address) {
         Q_EMIT TitleChange(address);
         if (titles.contains(address) && titles.value(address) != address)
             Q_EMIT TitleChange(titles.value(address));
+        if (failedLoads.contains(address))
+            Q_EMIT LoadFailed(failedLoads.value(address).first, failedLoads.value(address).second);
         if (!neverFinishLoading.contains(address))
             Q_EMIT LoadingStateChange(false);
     });

@@ -29,13 +29,14 @@ public:
     void GetSource(TSourceCallback callback) override;
 
     // Behaviour knobs.
-    QHash<QString, QString> titles; // address -> title reported by its load
-    QStringList neverFinishLoading; // addresses whose load never ends
-    int refuseCreateCount = 0;      // CreateBrowser answers false this many times first
-    bool printFails = false;        // PdfPrintFinished(false)
-    bool printNeverAnswers = false; // no PdfPrintFinished at all
-    int pdfPages = 0;               // a real PDF of this many pages instead of a token file
-    QVariantMap screenshotAnswer;   // DevToolsMethodResult: success when it holds "data"
+    QHash<QString, QString> titles;                  // address -> title reported by its load
+    QStringList neverFinishLoading;                  // addresses whose load never ends
+    QHash<QString, QPair<QString, int>> failedLoads; // address -> LoadFailed's error and HTTP status
+    int refuseCreateCount = 0;                       // CreateBrowser answers false this many times first
+    bool printFails = false;                         // PdfPrintFinished(false)
+    bool printNeverAnswers = false;                  // no PdfPrintFinished at all
+    int pdfPages = 0;                                // a real PDF of this many pages instead of a token file
+    QVariantMap screenshotAnswer;                    // DevToolsMethodResult: success when it holds "data"
 
     // What the engine was asked.
     QStringList loads;

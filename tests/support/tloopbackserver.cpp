@@ -75,6 +75,6 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
         FHeld.append({socket, body.mid(body.size() / 2)});
         return;
     }
-    socket->write(head + body);
+    socket->write(head + (FCutPaths.value(path) ? body.left(body.size() / 2) : body));
     socket->disconnectFromHost();
 }

@@ -28,6 +28,9 @@ public:
     void setStatus(const QByteArray &path, const QByteArray &status) { FStatus.insert(path, status); }
     // A page that sends half of itself and then nothing until release().
     void hold(const QByteArray &path) { FHeldPaths.insert(path, true); }
+    // A page that sends half of itself and closes the connection, though its
+    // length says more.
+    void cutShort(const QByteArray &path) { FCutPaths.insert(path, true); }
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     int requestCount() const { return FRequests; }
@@ -42,6 +45,7 @@ private:
     QHash<QByteArray, QByteArray> FStatus;
     QHash<QByteArray, bool> FUnknownLength;
     QHash<QByteArray, bool> FHeldPaths;
+    QHash<QByteArray, bool> FCutPaths;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
     int FRequests = 0;
 };

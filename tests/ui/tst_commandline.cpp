@@ -1,6 +1,7 @@
 // The command line: how it is read, and unattended captures by the real program.
 
 #include "testfiles.h"
+#include "tfailingsites.h"
 #include "tinstall.h"
 #include "tloopbackserver.h"
 #include "ui/commandline.h"
@@ -14,10 +15,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -29,6 +29,8 @@ private Q_SLOTS:
     void invalidCommandLineEndsAHeadlessRun_data();
     void invalidCommandLineEndsAHeadlessRun();
     void failureReachesStderr();
+    void failedPagesAreFailures();
+    void servedPdfIsTheCapture();
     void visibleAreaIsCapturedHeadless();
     void loginsOutliveTheProgram();
     void deadDisplayIsNamed();
@@ -200,6 +202,71 @@ void TestCommandLine::failureReachesStderr() {
                                 install.dir.filePath(u"page.html/shot.pdf"_s).toUtf8() +
                                 ": Not a directory\n";
     QVERIFY2(errors.contains(expected), errors.constData());
+}
+
+// Each address fails as real sites fail: the run says so on stderr in one
+// line, exits 1, and leaves no file that could pass for the capture.
+void TestCommandLine::failedPagesAreFailures() {
+    QTemporaryDir missing;
+    TFailingSites failing;
+    QVERIFY(failing.setUp(missing.path()));
+    QList<TFailingSite> sites = failing.sites;
+    sites.append({"another scheme", u"ftp://127.0.0.1/file"_s, QString()});
+    const size_t count = size_t(sites.size());
+    std::vector<TInstall> installs(count);
+    std::vector<QProcess> processes(count);
+    for (size_t i = 0; i < count; ++i) {
+        QVERIFY(installs[i].setUp("[Settings]\nDelay=1\n"));
+        installs[i].start(processes[i], {u"-input"_s, sites.at(qsizetype(i)).address, u"-output"_s,
+                                         installs[i].dir.filePath(u"out/shot.pdf"_s)});
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const TFailingSite &site = sites.at(qsizetype(i));
+        QVERIFY2(finished(processes[i]), site.name.constData());
+        const QByteArray errors = processes[i].readAllStandardError();
+        const QByteArray context = site.name + ": " + errors;
+        QVERIFY2(processes[i].exitStatus() == QProcess::NormalExit && processes[i].exitCode() == 1,
+                 context.constData());
+        const QByteArray expected =
+            site.address.startsWith(u"ftp:"_s)
+                ? QByteArray("glintpage: Failed: '" + site.address.toUtf8() + "' is not a web address\n")
+                : QByteArray("glintpage: Failed: " + site.address.toUtf8() +
+                             " could not be loaded: " + site.reason.toUtf8());
+        QVERIFY2(errors.startsWith(expected) && errors.count('\n') == 1, context.constData());
+        QVERIFY2(installs[i].outFiles().isEmpty(), context.constData());
+    }
+}
+
+// An address that serves a PDF is the document: kept as it came, or drawn
+// page by page, and refused where only a page will do.
+void TestCommandLine::servedPdfIsTheCapture() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir dir;
+    QVERIFY(MakePdf(dir.filePath(u"doc.pdf"_s), QList<QSizeF>(3, QSizeF(300, 200))));
+    const QByteArray document = readAll(dir.filePath(u"doc.pdf"_s));
+    server.setPage("/doc", document, "Content-Type: application/pdf\r\n");
+    const QString address = server.url(u"/doc"_s);
+    const QStringList outputs{u"out/doc.pdf"_s, u"out/doc.png"_s, u"out/doc.html"_s};
+    TInstall installs[3];
+    QProcess processes[3];
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(installs[i].setUp("[Settings]\nDelay=1\n"));
+        installs[i].start(processes[i], {u"-input"_s, address, u"-output"_s, outputs.at(i)});
+    }
+    for (QProcess &process : processes)
+        QVERIFY(finished(process));
+    QVERIFY_EXIT(processes[0], 0);
+    QCOMPARE(readAll(installs[0].dir.filePath(u"out/doc.pdf"_s)), document);
+    QVERIFY_EXIT(processes[1], 0);
+    QCOMPARE(installs[1].outFiles(),
+             (QStringList{u"doc1-000001.png"_s, u"doc1-000002.png"_s, u"doc1-000003.png"_s}));
+    QCOMPARE(QImage(installs[1].dir.filePath(u"out/doc1-000002.png"_s)).size(), QSize(300, 200));
+    QCOMPARE(processes[2].readAllStandardError(),
+             "glintpage: Failed: " + address.toUtf8() +
+                 " could not be loaded: the address serves a file (application/pdf), not a page\n");
+    QCOMPARE(processes[2].exitCode(), 1);
+    QCOMPARE(installs[2].outFiles(), QStringList());
 }
 
 void TestCommandLine::visibleAreaIsCapturedHeadless() {

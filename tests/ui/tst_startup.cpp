@@ -183,8 +183,13 @@ void TestStartup::signalsCloseThroughTheHandshake() {
     const bool stopped = stop(process, signalNumber);
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(stopped, errors.constData());
-    QCOMPARE(errors.contains("sandbox is off"), ::geteuid() == 0);
-    QVERIFY2(!errors.contains("still not deleted"), errors.constData());
+    // stderr holds the program's own lines; the engine's go to its log.
+    for (const QByteArray &line : errors.split('\n'))
+        QVERIFY2(line.isEmpty() || line.startsWith("glintpage: "), errors.constData());
+    QVERIFY2(errors.contains("glintpage: Stopped by SIG"), errors.constData());
+    const QByteArray log = readAll(install.programFolder() + u"/debug.log"_s);
+    QCOMPARE(log.contains("sandbox is off"), ::geteuid() == 0);
+    QVERIFY2(!log.contains("still not deleted"), log.constData());
 }
 
 void TestStartup::missingEngineMeansNoWindow() {

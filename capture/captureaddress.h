@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// What a capture loads for a list entry: a web address (http, https), a
+// local file (a file URL, or a path), a host name taken as a web address, or
+// one of the program's own pages (qrc). Anything else, another scheme
+// (ftp:, mailto:, javascript:) or a line holding control characters, gives
+// an empty URL: the engine cannot show it, and whatever the browser showed
+// before would be saved in its place.
+QUrl CaptureUrl(const QString &entry);
+
+// Why an entry is refused: "'<entry>' is not a web address".
+QString NotAWebAddress(const QString &entry);
+
+// Why a load failed, in one line: the engine's error name, and for an HTTP
+// error status "HTTP <status>" before it (the engine's text for those is its
+// error page's template, not a message).
+QString LoadFailureReason(const QString &error, int httpStatus);
