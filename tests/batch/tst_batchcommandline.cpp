@@ -49,6 +49,9 @@ private Q_SLOTS:
     void hangingPageTimesOut();
     void terminatedRunKeepsItsReport_data();
     void terminatedRunKeepsItsReport();
+    void terminatedWhileRasterisingLeavesNoPage_data();
+    void terminatedWhileRasterisingLeavesNoPage();
+    void crashedRendererFailsItsEntry();
     void profileInUseExitsWithThree();
 
 private:
@@ -631,6 +634,89 @@ void TestBatchCommandLine::terminatedRunKeepsItsReport() {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).index, 2);
     QCOMPARE(install.outFiles(), (QStringList{u"000001 Fine.html"_s, u"000002 Slow.html"_s}));
+}
+
+void TestBatchCommandLine::terminatedWhileRasterisingLeavesNoPage_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("TIFF") << u"tiff"_s;
+    QTest::newRow("PNG") << u"png"_s;
+}
+
+// An entry's page images are all there with its row, or none is left under
+// a final name: a run stopped half-way through a long document takes back
+// the pages both rendering processes wrote.
+void TestBatchCommandLine::terminatedWhileRasterisingLeavesNoPage() {
+    QFETCH(QString, format);
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QByteArray page = "<html><head><title>Long</title></head><body>";
+    for (int i = 0; i < 9000; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), page + "</body></html>"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "long.html\n"));
+    QProcess process;
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,
+                            u"--delay=0"_s, u"--report=r.csv"_s, u"--verbose"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(install.outFiles().filter(u"-0000"_s).size() >= 10, 120000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(finished(process));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 143);
+    QCOMPARE(install.outFiles(), QStringList());
+    QCOMPARE(DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false).size(), 0);
+    // Asked for, the run says where the engine's own messages went.
+    const QByteArray said = "glintpage: the browser engine's own messages go to " +
+                            install.dir.filePath(u"debug.log"_s).toUtf8() + '\n';
+    QVERIFY(process.readAllStandardError().startsWith(said));
+}
+
+// The renderer of a page dies while the page loads: its entry fails with
+// the reason, and the next entry gets a renderer of its own.
+void TestBatchCommandLine::crashedRendererFailsItsEntry() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/spin",
+                   "<html><head><title>Spin</title></head><body><script>for (;;) {}</script></body></html>");
+    server.setPage("/fine", "<html><head><title>Fine</title></head><body>fine</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     (server.url(u"/spin"_s) + u'\n' + server.url(u"/fine"_s)).toUtf8()));
+    QProcess process;
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
+                            u"--retries=0"_s, u"--naming=title"_s, u"--report=r.csv"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
+    // This copy's renderers: the engine's processes started with its home
+    // that its zygote forked (they keep the zygote's command line).
+    const QByteArray home = "HOME=" + install.environment().value(u"HOME"_s).toUtf8();
+    const auto renderers = [&home] {
+        const auto engineProcess = [&home](const QString &pid) {
+            return readAll(u"/proc/%1/cmdline"_s.arg(pid)).contains("QtWebEngineProcess") &&
+                   readAll(u"/proc/%1/environ"_s.arg(pid)).split('\0').contains(home);
+        };
+        QList<pid_t> found;
+        for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            // The parent's number follows the command's name in brackets.
+            const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
+            const QString parent =
+                QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
+            if (engineProcess(pid) && engineProcess(parent) &&
+                readAll(u"/proc/%1/cmdline"_s.arg(parent)).contains("--type=zygote"))
+                found.append(pid_t(pid.toInt()));
+        }
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!renderers().isEmpty(), 30000);
+    for (const pid_t pid : renderers())
+        ::kill(pid, SIGKILL);
+    QVERIFY(finished(process));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).status, u"failed"_s);
+    QVERIFY2(rows.at(0).error.contains(u"renderer"_s), qPrintable(rows.at(0).error));
+    QCOMPARE(rows.at(1).status, u"ok"_s);
+    QCOMPARE(install.outFiles(), QStringList{u"000002 Fine.html"_s});
 }
 
 void TestBatchCommandLine::profileInUseExitsWithThree() {

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void failureReachesStderr();
     void failedPagesAreFailures();
     void servedPdfIsTheCapture();
+    void interruptedWhileRasterisingSaysSo();
     void visibleAreaIsCapturedHeadless();
     void loginsOutliveTheProgram();
     void deadDisplayIsNamed();
@@ -267,6 +269,29 @@ void TestCommandLine::servedPdfIsTheCapture() {
                  " could not be loaded: the address serves a file (application/pdf), not a page\n");
     QCOMPARE(processes[2].exitCode(), 1);
     QCOMPARE(installs[2].outFiles(), QStringList());
+}
+
+// Ctrl+C in a terminal reaches the whole process group, the second
+// rendering process too: the run says it was stopped, and nothing else.
+void TestCommandLine::interruptedWhileRasterisingSaysSo() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QByteArray page = "<html><head><title>Long</title></head><body>";
+    for (int i = 0; i < 9000; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), page + "</body></html>"));
+    QProcess process;
+    process.setProcessEnvironment(install.environment());
+    process.setWorkingDirectory(install.dir.path());
+    // A process group of its own, as a command typed in a terminal has.
+    process.start(u"setsid"_s,
+                  {u"-w"_s, install.program(), u"-input=long.html"_s, u"-output=out/long.png"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(install.outFiles().size() >= 10, 120000);
+    // setsid, not a group leader here, makes the group and becomes the program.
+    QCOMPARE(::kill(-pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(finished(process));
+    QCOMPARE(process.readAllStandardError(), QByteArray("glintpage: Stopped by SIGINT\n"));
+    QCOMPARE(process.exitCode(), 1);
 }
 
 void TestCommandLine::visibleAreaIsCapturedHeadless() {
