@@ -160,6 +160,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
+    QApplication::setApplicationVersion(identity.FileVersion);
     // The window's profile (its logins), unless a fresh one is asked for.
     TWebEngineBrowser first(options.freshProfile ? QString() : engineApp.options().cacheFolder,
                             options.freshProfile ? QString() : identity.ProductName);

@@ -97,13 +97,15 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
         });
         connect(
             engine, &TBrowserEngine::PageIsFile, this,
-            [this, &s](const QString &mimeType, const QString &suggestedName, bool *take) {
+            [this, &s](const QString &mimeType, const QString &suggestedName, TServedFile *answer) {
+                if (s.phase != TPhase::Loading)
+                    return;
                 // A served PDF is the document the user listed: kept as it is,
                 // or drawn page by page; a page-only format cannot have it.
                 const bool paged = FOptions.format == TBatchFormat::Pdf || imageFormatOf(FOptions.format);
-                if (s.phase != TPhase::Loading || mimeType != u"application/pdf"_s || !paged)
+                *answer = mimeType == u"application/pdf"_s && paged ? TServedFile::Take : TServedFile::Refuse;
+                if (*answer == TServedFile::Refuse)
                     return;
-                *take = true;
                 s.phase = TPhase::Saving;
                 if (s.title.isEmpty())
                     s.title = suggestedName;
@@ -311,15 +313,21 @@ void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QStri
 }
 
 void TBatchRunner::captureScreenshot(TSlot &slot) {
-    if (!FOptions.fullPage)
+    // The picture starts at the page's top: a page scrolled to its end for
+    // its lazy content is scrolled back once it got there.
+    if (!FOptions.fullPage && !FOptions.scrollToEnd)
         return slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
+    const int height =
+        FOptions.fullPage ? qBound(1, slot.pageHeight, kFullPageLimit) : FOptions.viewport.height();
     const QVariantMap clip{{u"x"_s, 0},
                            {u"y"_s, 0},
                            {u"width"_s, FOptions.viewport.width()},
-                           {u"height"_s, qBound(1, slot.pageHeight, kFullPageLimit)},
+                           {u"height"_s, height},
                            {u"scale"_s, 1}};
     slot.engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s,
-                                       {{u"captureBeyondViewport"_s, true}, {u"clip"_s, clip}});
+                                       {{u"captureBeyondViewport"_s, true},
+                                        {u"clip"_s, clip},
+                                        {u"afterScrollToEnd"_s, FOptions.scrollToEnd}});
 }
 
 void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &stem) {

@@ -1,6 +1,7 @@
 #include "capture/imagewriters.h"
 
 #include "app/partfile.h"
+#include "capture/gifpalette.h"
 #include "capture/pngwriter.h"
 #include "capture/tiffwriter.h"
 
@@ -130,28 +131,17 @@ int appendToByteArray(GifFileType *gif, const GifByteType *data, int length) {
     return length;
 }
 
-// A 256-colour palette by giflib's median-cut quantiser, written with giflib.
-QByteArray encodeGif(const QImage &source, QString *error) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+// A page's own palette (QuantiseForGif), written with giflib.
+QByteArray encodeGif(const QImage &image, QString *error) {
     const auto w = unsigned(image.width());
     const auto h = unsigned(image.height());
-    std::vector<GifByteType> red(size_t(w) * h), green(red.size()), blue(red.size()), indices(red.size());
-    for (unsigned y = 0; y < h; ++y) {
-        const uchar *line = image.constScanLine(int(y));
-        for (unsigned x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            red[i] = line[3 * x];
-            green[i] = line[3 * x + 1];
-            blue[i] = line[3 * x + 2];
-        }
-    }
-    int colours = 256;
+    TGifPalette quantised = QuantiseForGif(image);
     GifColorType palette[256] = {};
-    if (GifQuantizeBuffer(w, h, &colours, red.data(), green.data(), blue.data(), indices.data(), palette) !=
-        GIF_OK) {
-        *error = u"the colours could not be reduced to a palette"_s;
-        return {};
+    for (int i = 0; i < quantised.size; ++i) {
+        const std::uint32_t rgb = quantised.colours[size_t(i)];
+        palette[i] = {GifByteType(rgb >> 16), GifByteType(rgb >> 8), GifByteType(rgb)};
     }
+    std::vector<GifByteType> &indices = quantised.indices;
     QByteArray bytes;
     int code = 0;
     GifFileType *gif = EGifOpen(&bytes, appendToByteArray, &code);

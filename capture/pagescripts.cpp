@@ -47,3 +47,42 @@ QString ScrollScript() {
            u"if ((window.innerHeight + window.scrollY) >= document.body.scrollHeight) {    "
            u"clearInterval(scrollInterval);    console.log(\"Scroll complete\");  }}, 50);"_s;
 }
+
+QString PrintLayoutScript(int pageHeight) {
+    return uR"((() => {
+  const page = %1;
+  let marked = 0;
+  for (const e of document.querySelectorAll('*')) {
+    const s = getComputedStyle(e);
+    const grid = s.display === 'grid' || s.display === 'inline-grid';
+    if (!grid && s.display !== 'flex' && s.display !== 'inline-flex')
+      continue;
+    const height = e.getBoundingClientRect().height;
+    const flowing = grid ? s.gridTemplateRows.trim().split(/\s+/).length > 1
+                         : s.flexDirection.startsWith('column') || s.flexWrap !== 'nowrap';
+    if (height <= page && !(flowing && height > page / 2))
+      continue;
+    e.setAttribute('data-glintpage-print', s.display.startsWith('inline') ? 'inline' : 'block');
+    ++marked;
+  }
+  if (marked) {
+    const style = document.createElement('style');
+    style.id = 'glintpage-print-layout';
+    style.media = 'print';
+    style.textContent = '[data-glintpage-print=block] { display: block !important }' +
+                        ' [data-glintpage-print=inline] { display: inline-block !important }';
+    (document.head || document.documentElement).appendChild(style);
+  }
+  return marked;
+})())"_s.arg(pageHeight);
+}
+
+QString PrintLayoutCleanupScript() {
+    return uR"((() => {
+  for (const e of document.querySelectorAll('[data-glintpage-print]'))
+    e.removeAttribute('data-glintpage-print');
+  const style = document.getElementById('glintpage-print-layout');
+  if (style)
+    style.remove();
+})())"_s;
+}

@@ -441,15 +441,17 @@ void TBatchSequencer::Chromium1LoadFailed(const QString &error, int httpStatus) 
         FLoadError = LoadFailureReason(error, httpStatus);
 }
 
-void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take) {
+void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName,
+                                          TServedFile *answer) {
     if (!FLoadTimer || FStep != TSaveStep::LoadIssued || PageLoaded || StopRequested)
         return;
     // A served PDF is the document asked for: kept as it is, or drawn page
     // by page; a screenshot or a page source cannot be made of it.
     const TCaptureSettings settings = FHost->captureSettings();
-    if (mimeType != u"application/pdf"_s || settings.visibleAreaOnly || settings.format == u"HTML"_s)
+    const bool paged = !settings.visibleAreaOnly && settings.format != u"HTML"_s;
+    *answer = mimeType == u"application/pdf"_s && paged ? TServedFile::Take : TServedFile::Refuse;
+    if (*answer == TServedFile::Refuse)
         return;
-    *take = true;
     FServedFileWanted = true;
     if (PageTitle.isEmpty())
         PageTitle = suggestedName;

@@ -3,6 +3,7 @@
 #include "app/partfile.h"
 #include "capture/outputnaming.h"
 #include "capture/rasteriser.h"
+#include "capture/tbrowserengine.h"
 #include "capture/temppdf.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 
 class QPdfDocument;
 class QTimer;
-class TBrowserEngine;
 
 // The capture settings as a run reads them, afresh on every tick.
 struct TCaptureSettings {
@@ -124,7 +124,7 @@ private:
 
     void Chromium1LoadingStateChange(bool isLoading);
     void Chromium1LoadFailed(const QString &error, int httpStatus);
-    void Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take);
+    void Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, TServedFile *answer);
     void Chromium1ServedFileReady(const QString &path, const QString &error);
     void loadTimedOut();
     void failLoadTimeout();

@@ -28,6 +28,9 @@ enum TMediaPermission : int {
 
 enum class TDownloadState { InProgress, Completed, Cancelled, Failed };
 
+// What a run makes of an address that serves a file rather than a page.
+enum class TServedFile { Download, Take, Refuse };
+
 // Where a download stands. path: where the file ends up; total: -1 while the
 // size is unknown; error: why it failed.
 struct TDownloadUpdate {
@@ -95,7 +98,9 @@ public:
     // result or with "code" and "message":
     // - "Page.captureScreenshot": "data", a PNG (base64) of the visible area;
     //   with params "captureBeyondViewport" true, of the page from its top,
-    //   "clip" "width" and "height" wide and tall (the page's own by default).
+    //   "clip" "width" and "height" wide and tall (the page's own by default);
+    //   with "afterScrollToEnd" true, once the scroll script has reached the
+    //   page's end.
     // - "Page.getLayoutMetrics": "cssContentSize" with the page's "width"
     //   and "height".
     virtual void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) = 0;
@@ -140,11 +145,12 @@ Q_SIGNALS:
     // loaded; none for a file or the engine's own pages).
     void ResponseStatus(int httpStatus);
     // Connect directly. Unattended only: the address asked for serves a file
-    // the engine does not show (a PDF, an archive), of this type and name. The
-    // handler sets take to have it fetched (ServedFileReady follows); left
-    // false, the load fails with that reason. No LoadingStateChange ends a
-    // load whose file is taken.
-    void PageIsFile(const QString &mimeType, const QString &suggestedName, bool *take);
+    // the engine does not show (a PDF, an archive), of this type and name.
+    // The handler answers: Take has it fetched (ServedFileReady follows, and
+    // no LoadingStateChange ends the load); Refuse fails the load with that
+    // reason; Download, the default, fails it too and hands the file to
+    // DownloadRequested like any download.
+    void PageIsFile(const QString &mimeType, const QString &suggestedName, TServedFile *answer);
     // The file PageIsFile took: path holds it until the handlers return; or
     // why it could not be had.
     void ServedFileReady(const QString &path, const QString &error);

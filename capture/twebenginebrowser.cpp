@@ -2,6 +2,8 @@
 
 #include "app/partfile.h"
 #include "capture/pagelayout.h"
+#include "capture/pagescripts.h"
+#include "capture/pdfinfo.h"
 #include "capture/twebenginedownloads.h"
 #include "capture/twebenginepage.h"
 #include "capture/twebengineservedfile.h"
@@ -442,28 +444,41 @@ void TWebEngineBrowser::PrintToPDF(const QString &path) {
         page->printToPdf(
             [self, path, serial](const QByteArray &pdf) {
                 if (self && self->FPrintPending && serial == self->FPrintSerial)
-                    self->printFinished(path, pdf);
+                    self->printFinished(path, pdf, serial);
             },
             layout);
     });
-    timer->start();
+    // The page's flex and grid layouts are made breakable between lines first.
+    const int pageHeight = qRound(layout.paintRect(QPageLayout::Point).height() * 96 / 72);
+    FPage->runJavaScript(PrintLayoutScript(pageHeight), QWebEngineScript::ApplicationWorld,
+                         [timer](const QVariant &) { timer->start(); });
 }
 
-void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf) {
-    FPrintPending = false;
+void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf, int serial) {
     // The bytes are written here rather than by the engine, so that a full
     // disk or a short write is seen and named.
-    const QString error =
-        pdf.isEmpty() ? u"the browser engine produced no PDF"_s : WriteFileInPlace(path, pdf);
-    Q_EMIT PdfPrintFinished(error.isEmpty(), error);
-    if (FCloseWaiting && !(FPage && FPage->dialogOpen()))
-        closeNow();
+    const QString creator =
+        QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
+    const QString error = pdf.isEmpty() ? u"the browser engine produced no PDF"_s
+                                        : WriteFileInPlace(path, WithPdfInfo(pdf, FPage->title(), creator));
+    // The print counts as finished once the page is its own again, so that
+    // its source, asked for next, holds nothing of the print's.
+    QPointer<TWebEngineBrowser> self(this);
+    FPage->runJavaScript(PrintLayoutCleanupScript(), QWebEngineScript::ApplicationWorld,
+                         [self, serial, error](const QVariant &) {
+                             if (!self || !self->FPrintPending || serial != self->FPrintSerial)
+                                 return;
+                             self->FPrintPending = false;
+                             Q_EMIT self->PdfPrintFinished(error.isEmpty(), error);
+                             if (self->FCloseWaiting && !(self->FPage && self->FPage->dialogOpen()))
+                                 self->closeNow();
+                         });
 }
 
 void TWebEngineBrowser::downloadRequested(QWebEngineDownloadRequest *request) {
     QWebEnginePage *page = request->page();
-    if (page && page == FPage && FServedFile->holding())
-        return FServedFile->offer(request);
+    if (page && page == FPage && FServedFile->holding() && FServedFile->offer(request))
+        return;
     const bool ours = page ? page == FPage || std::any_of(FPopups.cbegin(), FPopups.cend(),
                                                           [page](const TPopup &p) { return p.page == page; })
                            : FOwnsProfile;
@@ -531,12 +546,42 @@ void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method, const QVari
             {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot: the page is not shown"_s}});
     const bool beyond = params.value(u"captureBeyondViewport"_s).toBool();
     const QVariantMap clip = params.value(u"clip"_s).toMap();
-    whenPainted([this, beyond, clip] {
-        if (!beyond)
-            return answerScreenshot(FView->grab().toImage());
-        grabBeyondViewport(QSize(clip.value(u"width"_s, FView->width()).toInt(),
-                                 clip.value(u"height"_s, FPage->contentsSize().height()).toInt()));
-    });
+    const auto shoot = [this, beyond, clip] {
+        whenPainted([this, beyond, clip] {
+            if (!beyond)
+                return answerScreenshot(FView->grab().toImage());
+            grabBeyondViewport(QSize(clip.value(u"width"_s, FView->width()).toInt(),
+                                     clip.value(u"height"_s, FPage->contentsSize().height()).toInt()));
+        });
+    };
+    if (params.value(u"afterScrollToEnd"_s).toBool())
+        return whenScrolledToEnd(shoot);
+    shoot();
+}
+
+// The scroll script moves the page down a step at a time until it is at its
+// end, and stops on the step that gets there; a picture taken meanwhile would
+// be scrolled away under it.
+void TWebEngineBrowser::whenScrolledToEnd(std::function<void()> ready) {
+    static const QString atEnd =
+        u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s;
+    QElapsedTimer clock;
+    clock.start();
+    const auto ask = std::make_shared<std::function<void()>>();
+    *ask = [this, clock, ready = std::move(ready), again = std::weak_ptr(ask),
+            page = QPointer<QWebEnginePage>(FPage)] {
+        if (!page || page != FPage)
+            return; // renewed or set aside meanwhile: the caller's time-out answers
+        page->runJavaScript(atEnd, QWebEngineScript::ApplicationWorld,
+                            [this, clock, ready, next = again.lock(), page](const QVariant &done) {
+                                if (!page || page != FPage)
+                                    return;
+                                if (!done.toBool() && clock.elapsed() < kScrollEndLimitMs)
+                                    return QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
+                                ready();
+                            });
+    };
+    (*ask)();
 }
 
 // The engine shows the last page until the new one has painted, and shows a
@@ -600,9 +645,9 @@ void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
 // alike), and grabs hold still (a page that never stops moving is taken as
 // it is after a while).
 void TWebEngineBrowser::grabBeyondViewport(const QSize &size) {
+    // Even a picture the size of the view is taken from the top: the page
+    // may have been scrolled.
     const QSize wanted = size.expandedTo(QSize(1, 1));
-    if (wanted == FView->size())
-        return answerScreenshot(FView->grab().toImage());
     auto whole = std::make_shared<QImage>(wanted, QImage::Format_RGB32);
     whole->fill(Qt::white);
     const int partHeight = qBound(1, kMostPaintedPixels / wanted.width(), wanted.height());

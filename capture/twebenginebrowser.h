@@ -78,6 +78,9 @@ public:
     static constexpr int kShownAfterContentfulPaintMs = 150;
     static constexpr int kShownAfterPaintMs = 700;
     static constexpr int kSettleLimitMs = 5000;
+    // A picture asked for after the scroll script waits this long at most
+    // for the page to reach its end.
+    static constexpr int kScrollEndLimitMs = 30000;
     // The engine paints a view of some eight million pixels at most.
     static constexpr int kMostPaintedPixels = 4'000'000;
 
@@ -106,6 +109,7 @@ private:
     void answerDevTools(bool success, const QVariantMap &result);
     void answerScreenshot(const QImage &picture);
     void whenPainted(std::function<void()> ready);
+    void whenScrolledToEnd(std::function<void()> ready);
     void grabBeyondViewport(const QSize &size);
     void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
     // Grabs the view until accept takes a grab or limitMs have passed, then
@@ -115,7 +119,7 @@ private:
     void setAside();
     void closeNow();
     void browserDestroyed();
-    void printFinished(const QString &path, const QByteArray &pdf);
+    void printFinished(const QString &path, const QByteArray &pdf, int serial);
     void downloadRequested(QWebEngineDownloadRequest *request);
     void dialogEnded();
 

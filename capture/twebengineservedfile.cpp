@@ -34,25 +34,28 @@ void TWebEngineServedFile::endLoad(const QString &error) {
     Q_EMIT FEngine->LoadingStateChange(false);
 }
 
-void TWebEngineServedFile::offer(QWebEngineDownloadRequest *request) {
+bool TWebEngineServedFile::offer(QWebEngineDownloadRequest *request) {
     FWait->stop();
     const QString mimeType = request->mimeType();
-    bool take = false;
-    Q_EMIT FEngine->PageIsFile(mimeType, request->suggestedFileName(), &take);
+    TServedFile answer = TServedFile::Download;
+    Q_EMIT FEngine->PageIsFile(mimeType, request->suggestedFileName(), &answer);
     // Not accepted during this call, the engine refuses the download.
-    if (!take)
-        return endLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType));
+    if (answer != TServedFile::Take) {
+        endLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType));
+        return answer == TServedFile::Refuse;
+    }
     FFolder = std::make_unique<QTemporaryDir>();
     if (!FFolder->isValid()) {
         Q_EMIT FEngine->ServedFileReady(QString(),
                                         u"no temporary folder for the file: "_s + FFolder->errorString());
-        return;
+        return true;
     }
     FRequest = request;
     request->setDownloadDirectory(FFolder->path());
     request->setDownloadFileName(u"served"_s);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &TWebEngineServedFile::changed);
     request->accept();
+    return true;
 }
 
 void TWebEngineServedFile::changed() {

@@ -30,8 +30,10 @@ public:
     // Another navigation began: the load was only cut short.
     void release();
     bool holding() const;
-    // A download the page asks for while its load is held: answered here.
-    void offer(QWebEngineDownloadRequest *request);
+    // A download the page asks for while its load is held: true when the run
+    // took it as the page or refused it; otherwise the load has ended as
+    // failed, and the download is for whoever answers downloads.
+    bool offer(QWebEngineDownloadRequest *request);
 
 private:
     void changed();

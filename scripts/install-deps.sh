@@ -19,6 +19,7 @@ cups
 printer-driver-cups-pdf
 libpng-dev
 libdeflate-dev
+libqpdf-dev
 libtiff-dev
 libjpeg62-turbo-dev
 libxcb1-dev

@@ -87,6 +87,7 @@ int RunGlintpage(int argc, char **argv) {
     QApplication app(argc, argv);
     // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(identity.ProductName);
+    QApplication::setApplicationVersion(identity.FileVersion);
 
     try {
         TWebEngineBrowser engine(EngineApp.options().cacheFolder, identity.ProductName);

@@ -686,28 +686,28 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
     install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
                             u"--retries=0"_s, u"--naming=title"_s, u"--report=r.csv"_s});
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
-    // This copy's renderers: the engine's processes started with its home
-    // that its zygote forked (they keep the zygote's command line).
-    const QByteArray home = "HOME=" + install.environment().value(u"HOME"_s).toUtf8();
-    const auto renderers = [&home] {
-        const auto engineProcess = [&home](const QString &pid) {
-            return readAll(u"/proc/%1/cmdline"_s.arg(pid)).contains("QtWebEngineProcess") &&
-                   readAll(u"/proc/%1/environ"_s.arg(pid)).split('\0').contains(home);
-        };
+    // This copy's renderers: the processes its zygotes forked (they keep the
+    // zygote's command line).
+    const auto parentOf = [](const QString &pid) {
+        // The parent's number follows the command's name in brackets.
+        const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
+        return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
+    };
+    const QString program = QString::number(process.processId());
+    const auto renderers = [&parentOf, &program] {
         QList<pid_t> found;
         for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            // The parent's number follows the command's name in brackets.
-            const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
-            const QString parent =
-                QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
-            if (engineProcess(pid) && engineProcess(parent) &&
+            const QString parent = parentOf(pid);
+            if (parentOf(parent) == program &&
                 readAll(u"/proc/%1/cmdline"_s.arg(parent)).contains("--type=zygote"))
                 found.append(pid_t(pid.toInt()));
         }
         return found;
     };
     QTRY_VERIFY_WITH_TIMEOUT(!renderers().isEmpty(), 30000);
-    for (const pid_t pid : renderers())
+    const QList<pid_t> found = renderers();
+    QVERIFY2(!found.isEmpty(), "no renderer of this copy was found");
+    for (const pid_t pid : found)
         ::kill(pid, SIGKILL);
     QVERIFY(finished(process));
     QCOMPARE(process.exitCode(), 1);
