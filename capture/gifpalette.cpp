@@ -20,6 +20,77 @@ int distance(std::uint32_t a, int r, int g, int b) {
     return dr * dr + dg * dg + db * db;
 }
 
+// Up to count colours standing for the given ones (with how often each is
+// used): the set is cut in two at its weighted median along its widest
+// channel, the box holding the most use first, and each box gives its mean.
+std::vector<std::uint32_t> MedianCut(std::vector<std::pair<int, std::uint32_t>> &colours, int count) {
+    struct TBox {
+        size_t begin, end;
+        qint64 weight;
+    };
+    const auto weightOf = [&colours](size_t begin, size_t end) {
+        qint64 weight = 0;
+        for (size_t i = begin; i < end; ++i)
+            weight += colours[i].first;
+        return weight;
+    };
+    std::vector<TBox> boxes;
+    if (!colours.empty())
+        boxes.push_back({0, colours.size(), weightOf(0, colours.size())});
+    while (int(boxes.size()) < count) {
+        // The heaviest box that can still be cut.
+        size_t pick = boxes.size();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i].end - boxes[i].begin > 1 &&
+                (pick == boxes.size() || boxes[i].weight > boxes[pick].weight))
+                pick = i;
+        }
+        if (pick == boxes.size())
+            break;
+        TBox &box = boxes[pick];
+        int widest = 16;
+        int widestRange = -1;
+        for (const int shift : {16, 8, 0}) {
+            int low = 255, high = 0;
+            for (size_t i = box.begin; i < box.end; ++i) {
+                low = std::min(low, channel(colours[i].second, shift));
+                high = std::max(high, channel(colours[i].second, shift));
+            }
+            if (high - low > widestRange) {
+                widestRange = high - low;
+                widest = shift;
+            }
+        }
+        std::sort(colours.begin() + qsizetype(box.begin), colours.begin() + qsizetype(box.end),
+                  [widest](const auto &a, const auto &b) {
+                      return channel(a.second, widest) < channel(b.second, widest);
+                  });
+        qint64 half = 0;
+        size_t cut = box.begin;
+        while (cut + 1 < box.end && (half += colours[cut].first) * 2 < box.weight)
+            ++cut;
+        cut = std::max(cut, box.begin) + 1;
+        const TBox upper{cut, box.end, weightOf(cut, box.end)};
+        box.end = cut;
+        box.weight -= upper.weight;
+        boxes.push_back(upper);
+    }
+    std::vector<std::uint32_t> means;
+    for (const TBox &box : boxes) {
+        qint64 sums[3] = {0, 0, 0};
+        for (size_t i = box.begin; i < box.end; ++i) {
+            sums[0] += qint64(channel(colours[i].second, 16)) * colours[i].first;
+            sums[1] += qint64(channel(colours[i].second, 8)) * colours[i].first;
+            sums[2] += qint64(channel(colours[i].second, 0)) * colours[i].first;
+        }
+        const qint64 weight = std::max<qint64>(1, box.weight);
+        means.push_back(std::uint32_t((sums[0] + weight / 2) / weight) << 16 |
+                        std::uint32_t((sums[1] + weight / 2) / weight) << 8 |
+                        std::uint32_t((sums[2] + weight / 2) / weight));
+    }
+    return means;
+}
+
 } // namespace
 
 TGifPalette QuantiseForGif(const QImage &source) {
@@ -51,15 +122,22 @@ TGifPalette QuantiseForGif(const QImage &source) {
             result.colours[size_t(result.size++)] = rgb;
         }
     };
-    const bool fits = byCount.size() <= 256;
-    if (!fits) {
+    if (byCount.size() <= 256) {
+        for (const auto &entry : byCount)
+            add(entry.second);
+    } else {
         add(kWhite);
         add(kBlack);
-    }
-    for (const auto &[count, rgb] : byCount) {
-        if (result.size == 256)
-            break;
-        add(rgb);
+        // Colours used many times get entries of their own; the rest (a
+        // photograph's, mostly each used a few times) share the entries left,
+        // at least a quarter of the palette, cut from their own spread.
+        const qsizetype frequent = qsizetype(w) * h / 10000 + 2;
+        size_t exact = 0;
+        while (exact < byCount.size() && result.size < 192 && byCount[exact].first >= frequent)
+            add(byCount[exact++].second);
+        std::vector<std::pair<int, std::uint32_t>> rest(byCount.begin() + qsizetype(exact), byCount.end());
+        for (const std::uint32_t rgb : MedianCut(rest, 256 - result.size))
+            add(rgb);
     }
 
     // Errors of the pixels that have no exact entry, carried along this row and the next.
