@@ -46,6 +46,7 @@ private Q_SLOTS:
     void standardInputListAndOneRunPerReport();
     void screenshotsShowTheirOwnPage_data();
     void screenshotsShowTheirOwnPage();
+    void screenshotRowsAreThePagesRows();
     void hangingPageTimesOut();
     void terminatedRunKeepsItsReport_data();
     void terminatedRunKeepsItsReport();
@@ -565,6 +566,49 @@ void TestBatchCommandLine::standardInputListAndOneRunPerReport() {
     const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(install.outFiles(), (QStringList{u"000001 Slow.html"_s, u"000002 Fine.html"_s}));
+}
+
+// Pages whose every row has a colour of its own, with the scroll to the end
+// on (the stored default): a picture starts at the page's top, and every row
+// of a full-page picture is the page's same row.
+void TestBatchCommandLine::screenshotRowsAreThePagesRows() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    const QList<int> heights{600, 5051, 20000};
+    QStringList entries;
+    for (const int height : heights) {
+        // Blocks of 256 rows: green counts the blocks, red the rows in a block.
+        QByteArray blocks;
+        for (int top = 0; top < height; top += 256)
+            blocks += "<div style='height: " + QByteArray::number(qMin(256, height - top)) +
+                      "px; background: linear-gradient(rgb(0, " + QByteArray::number(top >> 8) +
+                      ", 128) 0px, rgb(255, " + QByteArray::number(top >> 8) + ", 128) 256px)'></div>";
+        server.setPage("/rows" + QByteArray::number(height), "<html><head><title>Rows</title></head>"
+                                                             "<body style='margin: 0'>" +
+                                                                 blocks + "</body></html>");
+        entries.append(server.url(u"/rows%1"_s.arg(height)));
+    }
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
+    for (const bool fullPage : {false, true}) {
+        QStringList arguments{u"--batch=list.txt"_s, u"--output-dir=out"_s,   u"--format=screenshot"_s,
+                              u"--delay=0"_s,        u"--viewport=800x600"_s, u"--naming=custom:shot"_s};
+        if (fullPage)
+            arguments.append(u"--full-page"_s);
+        QCOMPARE(run(install, arguments), 0);
+        for (int i = 0; i < heights.size(); ++i) {
+            const QString name = u"out/%1 shot.png"_s.arg(i + 1, 6, 10, QChar(u'0'));
+            const QImage image(install.dir.filePath(name));
+            QCOMPARE(image.height(), fullPage ? qMin(heights.at(i), 16384) : 600);
+            for (int y = 0; y < image.height(); y += 97) {
+                const QColor pixel = image.pixelColor(400, y);
+                QVERIFY2(qAbs(pixel.red() - (y & 255)) <= 2 && pixel.green() == ((y >> 8) & 255),
+                         qPrintable(u"%1, row %2: %3"_s.arg(name).arg(y).arg(pixel.name())));
+            }
+            QVERIFY(QFile::remove(install.dir.filePath(name)));
+        }
+    }
 }
 
 void TestBatchCommandLine::hangingPageTimesOut() {
