@@ -10,10 +10,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const std::pair<QString, TBatchFormat> kFormats[] = {
-    {u"pdf"_s, TBatchFormat::Pdf},   {u"jpeg"_s, TBatchFormat::Jpeg},
-    {u"png"_s, TBatchFormat::Png},   {u"tiff"_s, TBatchFormat::Tiff},
-    {u"gif"_s, TBatchFormat::Gif},   {u"bmp"_s, TBatchFormat::Bmp},
-    {u"html"_s, TBatchFormat::Html}, {u"screenshot"_s, TBatchFormat::Screenshot}};
+    {u"pdf"_s, TBatchFormat::Pdf},    {u"jpeg"_s, TBatchFormat::Jpeg},
+    {u"png"_s, TBatchFormat::Png},    {u"tiff"_s, TBatchFormat::Tiff},
+    {u"gif"_s, TBatchFormat::Gif},    {u"bmp"_s, TBatchFormat::Bmp},
+    {u"html"_s, TBatchFormat::Html},  {u"screenshot"_s, TBatchFormat::Screenshot},
+    {u"mhtml"_s, TBatchFormat::Mhtml}};
 
 // Each reader answers the error text, empty when the value is good.
 QString readSeconds(const QString &value, double *seconds, bool zeroAllowed) {
@@ -98,7 +99,7 @@ QString BatchUsage() {
     return u"Usage: glintpage --batch LIST --output-dir DIR [options]\n"
            "Captures every address of LIST (a list file, or - for standard input) into DIR.\n"
            "\n"
-           "  --format FORMAT        pdf, jpeg, png, tiff, gif, bmp, html or screenshot\n"
+           "  --format FORMAT        pdf, jpeg, png, tiff, gif, bmp, html, screenshot or mhtml\n"
            "  --delay SECONDS        wait after a page has loaded (fractions and 0 allowed)\n"
            "  --orientation O        portrait or landscape (PDF and page images)\n"
            "  --background on|off    print backgrounds\n"
@@ -188,7 +189,7 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
     check(u"format"_s, [&](const QString &v) {
         return BatchFormatNamed(v, &o.format)
                    ? QString()
-                   : u"'%1' is not one of pdf, jpeg, png, tiff, gif, bmp, html, screenshot"_s.arg(v);
+                   : u"'%1' is not one of pdf, jpeg, png, tiff, gif, bmp, html, screenshot, mhtml"_s.arg(v);
     });
     check(u"delay"_s, [&](const QString &v) { return readSeconds(v, &o.delaySeconds, true); });
     check(u"orientation"_s, [&](const QString &v) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // What an unattended batch writes for each entry.
-enum class TBatchFormat { Pdf, Jpeg, Png, Tiff, Gif, Bmp, Html, Screenshot };
+enum class TBatchFormat { Pdf, Jpeg, Png, Tiff, Gif, Bmp, Html, Screenshot, Mhtml };
 
 // The stored settings a batch starts from; every option may override them.
 struct TBatchDefaults {

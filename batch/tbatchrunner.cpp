@@ -116,6 +116,13 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                     if (s.phase == TPhase::Saving)
                         servedFileReady(s, path, error);
                 });
+        connect(engine, &TBrowserEngine::ArchiveSaved, this, [this, &s](const QString &error) {
+            if (s.phase != TPhase::Saving || FOptions.format != TBatchFormat::Mhtml)
+                return;
+            if (!error.isEmpty())
+                return failed(s, u"failed"_s, error);
+            commitPart(s, u".mhtml"_s, u"archive"_s);
+        });
         connect(engine, &TBrowserEngine::TitleChange, this, [&s](const QString &title) { s.title = title; });
         connect(engine, &TBrowserEngine::AddressChange, this,
                 [&s](const QString &address) { s.finalAddress = address; });
@@ -129,12 +136,8 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
             if (!ok)
                 return failed(s, u"failed"_s, error);
             if (imageFormatOf(FOptions.format))
-                return rasterise(s, s.partPdf, stemOf(s));
-            const QString target = targetOf(s, u".pdf"_s);
-            // The engine has written the print; it is put in place whole.
-            if (!QFile::rename(s.partPdf, target))
-                return failed(s, u"failed"_s, u"the PDF could not be put at %1"_s.arg(target));
-            saved(s, {target});
+                return rasterise(s, s.partFile, stemOf(s));
+            commitPart(s, u".pdf"_s, u"PDF"_s);
         });
         connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
                 [this, &s](bool success, const QVariantMap &result) {
@@ -166,8 +169,8 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
 
 TBatchRunner::~TBatchRunner() {
     for (TSlot *slot : std::as_const(FSlots)) {
-        if (!slot->partPdf.isEmpty())
-            QFile::remove(slot->partPdf);
+        if (!slot->partFile.isEmpty())
+            QFile::remove(slot->partFile);
         delete slot;
     }
 }
@@ -245,6 +248,15 @@ void TBatchRunner::loaded(TSlot &slot) {
     slot.delay->start();
 }
 
+void TBatchRunner::commitPart(TSlot &slot, const QString &suffix, const QString &what) {
+    // The engine has written the whole file; it is put in place at once.
+    const QString target = targetOf(slot, suffix);
+    if (!QFile::rename(slot.partFile, target))
+        return failed(slot, u"failed"_s, u"the %1 could not be put at %2"_s.arg(what, target));
+    slot.partFile.clear();
+    saved(slot, {target});
+}
+
 QString TBatchRunner::targetOf(const TSlot &slot, const QString &suffix) const {
     return FitFileName(WithTrailingSeparator(FOptions.outputDir), stemOf(slot), suffix);
 }
@@ -275,6 +287,12 @@ void TBatchRunner::save(TSlot &slot) {
                 saved(slot, {target});
             });
         return;
+    case TBatchFormat::Mhtml:
+        // The page with its pictures and styles, beside its target until whole.
+        slot.partFile =
+            QDir(FOptions.outputDir).filePath(u".%1.mhtml.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+        slot.engine->SaveArchive(slot.partFile);
+        return;
     case TBatchFormat::Screenshot:
         // A full page is measured first, so that a page taller than the limit is cut there.
         if (FOptions.fullPage)
@@ -286,9 +304,9 @@ void TBatchRunner::save(TSlot &slot) {
         break;
     }
     // A PDF, or the PDF the page images are made from, printed beside its target.
-    slot.partPdf =
+    slot.partFile =
         QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
-    slot.engine->PrintToPDF(slot.partPdf);
+    slot.engine->PrintToPDF(slot.partFile);
 }
 
 void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QString &error) {
@@ -299,11 +317,11 @@ void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QStri
     if (!bytes.startsWith("%PDF-"))
         return failed(slot, u"failed"_s, u"the address said it serves a PDF, but what it sent is not one"_s);
     if (FOptions.format != TBatchFormat::Pdf) {
-        slot.partPdf =
+        slot.partFile =
             QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
-        if (const QString written = WriteFileInPlace(slot.partPdf, bytes); !written.isEmpty())
+        if (const QString written = WriteFileInPlace(slot.partFile, bytes); !written.isEmpty())
             return failed(slot, u"failed"_s, written);
-        return rasterise(slot, slot.partPdf, stemOf(slot));
+        return rasterise(slot, slot.partFile, stemOf(slot));
     }
     TPartFile part;
     const QString target = targetOf(slot, u".pdf"_s);
@@ -335,8 +353,8 @@ void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &ste
         slot.document = new QPdfDocument(this);
         slot.rasteriser = new TRasteriser(slot.document, this);
         connect(slot.rasteriser, &TRasteriser::finished, this, [this, &slot](const TRasterResult &result) {
-            QFile::remove(slot.partPdf);
-            slot.partPdf.clear();
+            QFile::remove(slot.partFile);
+            slot.partFile.clear();
             QStringList files = result.files;
             files.sort();
             if (FStopping) {
@@ -365,9 +383,9 @@ void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &err
         slot.engine->AbandonPrint();
     slot.timeout->stop();
     slot.delay->stop();
-    if (!slot.partPdf.isEmpty() && !(slot.rasteriser && slot.rasteriser->busy())) {
-        QFile::remove(slot.partPdf);
-        slot.partPdf.clear();
+    if (!slot.partFile.isEmpty() && !(slot.rasteriser && slot.rasteriser->busy())) {
+        QFile::remove(slot.partFile);
+        slot.partFile.clear();
     }
     if (slot.rasteriser && slot.rasteriser->busy())
         slot.rasteriser->cancel();

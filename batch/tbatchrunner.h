@@ -62,7 +62,7 @@ private:
         int httpStatus = 0;
         int pageHeight = 0; // a full-page screenshot's, once measured
         QElapsedTimer clock;
-        QString partPdf;
+        QString partFile;
         QPdfDocument *document = nullptr;
         TRasteriser *rasteriser = nullptr;
     };
@@ -83,6 +83,8 @@ private:
     QString stemOf(const TSlot &slot) const;
     // Where a file of the entry goes: its stem shortened to fit a file name.
     QString targetOf(const TSlot &slot, const QString &suffix) const;
+    // Puts the entry's part file, written whole by the engine, at its target.
+    void commitPart(TSlot &slot, const QString &suffix, const QString &what);
     void finishIfIdle();
 
     TBatchOptions FOptions;

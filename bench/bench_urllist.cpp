@@ -43,6 +43,7 @@ public:
     void SetUnattended(bool) override {}
     void ExecuteDevToolsMethod(const QString &, const QVariantMap &) override {}
     void GetSource(TSourceCallback) override {}
+    void SaveArchive(const QString &) override {}
 };
 
 } // namespace

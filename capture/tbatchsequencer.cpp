@@ -8,13 +8,17 @@
 #include "capture/screenshot.h"
 #include "capture/tbrowserengine.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,6 +57,7 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
     connect(engine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
     connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
             &TBatchSequencer::Chromium1DevToolsMethodResult);
+    connect(engine, &TBrowserEngine::ArchiveSaved, this, &TBatchSequencer::Chromium1ArchiveSaved);
     connect(FRasteriser, &TRasteriser::finished, this, &TBatchSequencer::rasterised);
 }
 
@@ -156,6 +161,8 @@ void TBatchSequencer::CloseRequested() {
 
 void TBatchSequencer::DropUnfinishedOutput() {
     FPrintOutstanding = false;
+    if (!FArchivePart.isEmpty())
+        QFile::remove(std::exchange(FArchivePart, QString()));
     FPdfPart.discard();
     FTempPdf.release();
 }
@@ -248,6 +255,14 @@ void TBatchSequencer::TimerStartTimer() {
 }
 
 void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
+    if (CmdArchive) {
+        // A hidden name beside the archive's own, which nothing else uses.
+        const QFileInfo target(CmdOutputPath);
+        FArchivePart = target.absolutePath() + u"/."_s + target.fileName() +
+                       u".%1.part"_s.arg(QCoreApplication::applicationPid());
+        FEngine->SaveArchive(FArchivePart);
+        return;
+    }
     if (settings.visibleAreaOnly) {
         FPendingMsgID = 1;
         FEngine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
@@ -427,6 +442,21 @@ void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
         }
         self->failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, file.error()));
     });
+}
+
+void TBatchSequencer::Chromium1ArchiveSaved(const QString &error) {
+    if (FArchivePart.isEmpty())
+        return;
+    const QString part = std::exchange(FArchivePart, QString());
+    // Replaced whole, as the page source is.
+    if (error.isEmpty() &&
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(CmdOutputPath).constData()) == 0) {
+        PageSaved = true;
+        return;
+    }
+    const QString why = error.isEmpty() ? SystemErrorText(errno) : error;
+    QFile::remove(part);
+    failSave(u"Failed: the page archive could not be written to %1: %2"_s.arg(CmdOutputPath, why));
 }
 
 void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {

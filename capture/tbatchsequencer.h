@@ -97,6 +97,9 @@ public:
     QString TempPdfPath;
     QString OutputBaseName;
     QString CmdOutputPath;
+    // The command line asked for a page archive (".mhtml", ".mht") at
+    // CmdOutputPath, whatever the format chosen in the window.
+    bool CmdArchive = false;
     bool PrintAllRun = false;
     // 1 while a screenshot is asked for; the text of the last DevTools answer.
     int FPendingMsgID = 0;
@@ -132,6 +135,7 @@ private:
     void Chromium1PdfPrintFinished(bool resultOk, const QString &error);
     void Chromium1RenderProcessGone(const QString &reason);
     void Chromium1DevToolsMethodResult(bool success, const QVariantMap &result);
+    void Chromium1ArchiveSaved(const QString &error);
     void DevToolsResult(bool success);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
@@ -173,6 +177,8 @@ private:
     TPartFile FPdfPart;
     QString FPdfWanted;
     TTempPdf FTempPdf;
+    // Where the engine writes the archive until it is whole.
+    QString FArchivePart;
     bool FPrintOutstanding = false;
     bool FTicking = false;
 };

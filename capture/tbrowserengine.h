@@ -106,6 +106,9 @@ public:
     virtual void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) = 0;
     // Asks the main frame for its HTML source; the callback gets it later.
     virtual void GetSource(TSourceCallback callback) = 0;
+    // Saves the page with its pictures and styles as one MHTML archive at
+    // path; ArchiveSaved follows.
+    virtual void SaveArchive(const QString &path) = 0;
 
     // What makes the main browser a browser beyond the batch. An engine that
     // shows no pages (a test's) has none of it: the defaults do nothing and
@@ -159,6 +162,8 @@ Q_SIGNALS:
     // error: what went wrong, empty on success.
     void PdfPrintFinished(bool resultOk, const QString &error);
     void DevToolsMethodResult(bool success, const QVariantMap &result);
+    // error: why the archive could not be saved, empty on success.
+    void ArchiveSaved(const QString &error);
     // A JavaScript dialog was answered without asking anyone; text says which and how.
     void JavaScriptDialogAnswered(const QString &text);
     // The process that renders the page ended abnormally.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
@@ -475,8 +476,46 @@ void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf
                          });
 }
 
+void TWebEngineBrowser::SaveArchive(const QString &path) {
+    if (!FPage || !FArchivePath.isEmpty()) {
+        const QString error = FPage ? u"another archive is still being saved"_s : u"there is no browser"_s;
+        QMetaObject::invokeMethod(
+            this, [this, error] { Q_EMIT ArchiveSaved(error); }, Qt::QueuedConnection);
+        return;
+    }
+    // The engine saves it as a download of the page's own, at an absolute path only.
+    FArchivePath = QFileInfo(path).absoluteFilePath();
+    FPage->save(FArchivePath, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+}
+
+void TWebEngineBrowser::archiveChanged() {
+    if (!FArchive)
+        return;
+    const QWebEngineDownloadRequest::DownloadState state = FArchive->state();
+    if (state == QWebEngineDownloadRequest::DownloadRequested ||
+        state == QWebEngineDownloadRequest::DownloadInProgress)
+        return;
+    FArchive->disconnect(this);
+    const QString error = state == QWebEngineDownloadRequest::DownloadCompleted ? QString()
+                          : state == QWebEngineDownloadRequest::DownloadCancelled
+                              ? u"the archive's download was cancelled"_s
+                              : u"the archive could not be saved: "_s + FArchive->interruptReasonString();
+    FArchive = nullptr;
+    FArchivePath.clear();
+    Q_EMIT ArchiveSaved(error);
+}
+
 void TWebEngineBrowser::downloadRequested(QWebEngineDownloadRequest *request) {
     QWebEnginePage *page = request->page();
+    if (request->isSavePageDownload() && page && page == FPage && !FArchivePath.isEmpty() && !FArchive) {
+        FArchive = request;
+        const QFileInfo target(FArchivePath);
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        connect(request, &QWebEngineDownloadRequest::stateChanged, this, &TWebEngineBrowser::archiveChanged);
+        request->accept();
+        return archiveChanged();
+    }
     if (page && page == FPage && FServedFile->holding() && FServedFile->offer(request))
         return;
     const bool ours = page ? page == FPage || std::any_of(FPopups.cbegin(), FPopups.cend(),

@@ -55,6 +55,7 @@ public:
     void SetUnattended(bool unattended) override;
     void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
     void GetSource(TSourceCallback callback) override;
+    void SaveArchive(const QString &path) override;
     void ShowDevTools(int browserId, QWidget *host, bool inspectClicked) override;
     void CloseDevTools(int browserId) override;
     bool AudioMuted() const override;
@@ -121,6 +122,7 @@ private:
     void browserDestroyed();
     void printFinished(const QString &path, const QByteArray &pdf, int serial);
     void downloadRequested(QWebEngineDownloadRequest *request);
+    void archiveChanged();
     void dialogEnded();
 
     QWebEngineProfile *FProfile = nullptr;
@@ -129,6 +131,9 @@ private:
     TWebEnginePage *FPage = nullptr;
     TWebEngineDownloads *FDownloads = nullptr;
     TWebEngineServedFile *FServedFile = nullptr;
+    // The archive being saved, once its download was asked for.
+    QString FArchivePath;
+    QPointer<QWebEngineDownloadRequest> FArchive;
     QList<TPopup> FPopups;
     QHash<int, QPointer<QWebEngineView>> FDevTools;
     QHash<int, TPermissionRequest> FPermissions;

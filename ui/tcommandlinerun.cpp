@@ -80,6 +80,9 @@ void TCommandLineRun::TimerParamTimer() {
     FControls.RadioButtonCustom->setChecked(true);
     FControls.EditFilename->setText(output.completeBaseName());
     OutputFormatAyarla(FControls.ComboBox1, output.suffix());
+    // Beyond the window's formats: the page with its pictures in one file.
+    FSequencer->CmdArchive = output.suffix().compare(u"mhtml"_s, Qt::CaseInsensitive) == 0 ||
+                             output.suffix().compare(u"mht"_s, Qt::CaseInsensitive) == 0;
     FSequencer->CmdOutputPath = output.absoluteFilePath();
     FSequencer->PrintAllRun = false;
     try {

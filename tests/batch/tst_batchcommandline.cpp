@@ -9,6 +9,7 @@
 #include "tinstall.h"
 #include "tloopbackserver.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void screenshotsShowTheirOwnPage_data();
     void screenshotsShowTheirOwnPage();
     void screenshotRowsAreThePagesRows();
+    void archiveOpensOffline();
     void hangingPageTimesOut();
     void terminatedRunKeepsItsReport_data();
     void terminatedRunKeepsItsReport();
@@ -609,6 +611,42 @@ void TestBatchCommandLine::screenshotRowsAreThePagesRows() {
             QVERIFY(QFile::remove(install.dir.filePath(name)));
         }
     }
+}
+
+// A page kept as one archive with its picture: opened from the file once
+// its server is gone, it still shows the picture. The one-shot command line
+// writes one too.
+void TestBatchCommandLine::archiveOpensOffline() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QImage red(200, 150, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(red.save(&buffer, "PNG"));
+    {
+        TLoopbackServer server;
+        QVERIFY(server.listen());
+        server.setPage("/red.png", png, "Content-Type: image/png\r\n");
+        server.setPage("/page", "<html><head><title>Kept</title></head><body style='margin: 0'>"
+                                "<img src='/red.png' style='display: block'></body></html>");
+        QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), server.url(u"/page"_s).toUtf8()));
+        QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=mhtml"_s,
+                               u"--delay=0"_s, u"--naming=title"_s}),
+                 0);
+        QCOMPARE(run(install, {u"-input="_s + server.url(u"/page"_s), u"-output=kept/page.mht"_s}), 0);
+    }
+    QCOMPARE(install.outFiles(), QStringList{u"000001 Kept.mhtml"_s});
+    QVERIFY(readAll(install.dir.filePath(u"kept/page.mht"_s)).contains("Content-Type: image/png"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     QUrl::fromLocalFile(install.dir.filePath(u"out/000001 Kept.mhtml"_s)).toEncoded()));
+    QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=shots"_s, u"--format=screenshot"_s,
+                           u"--delay=0"_s, u"--naming=custom:offline"_s, u"--viewport=400x300"_s}),
+             0);
+    const QImage shot(install.dir.filePath(u"shots/000001 offline.png"_s));
+    QCOMPARE(shot.pixelColor(100, 75), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(300, 250), QColor(Qt::white));
 }
 
 void TestBatchCommandLine::hangingPageTimesOut() {

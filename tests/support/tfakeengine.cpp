@@ -100,3 +100,9 @@ void TFakeEngine::ExecuteDevToolsMethod(const QString &, const QVariantMap &) {
 void TFakeEngine::GetSource(TSourceCallback callback) {
     QTimer::singleShot(0, this, [callback] { callback(u"<html></html>"_s); });
 }
+
+void TFakeEngine::SaveArchive(const QString &path) {
+    QFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write("MIME-Version: 1.0\r\n") > 0;
+    QTimer::singleShot(0, this, [this, ok] { Q_EMIT ArchiveSaved(ok ? QString() : u"cannot write"_s); });
+}

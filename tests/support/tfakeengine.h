@@ -27,6 +27,7 @@ public:
     void SetUnattended(bool on) override { unattended = on; }
     void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
     void GetSource(TSourceCallback callback) override;
+    void SaveArchive(const QString &path) override;
 
     // Behaviour knobs.
     QHash<QString, QString> titles;                  // address -> title reported by its load
