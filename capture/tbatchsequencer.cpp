@@ -159,6 +159,16 @@ void TBatchSequencer::CloseRequested() {
     FRasteriser->cancel();
 }
 
+void TBatchSequencer::AfterPageWritten(std::function<void()> done) {
+    if (!FRasteriser->busy())
+        return done();
+    auto *once = new QObject(this);
+    connect(FRasteriser, &TRasteriser::finished, once, [once, done = std::move(done)] {
+        once->deleteLater();
+        done();
+    });
+}
+
 void TBatchSequencer::DropUnfinishedOutput() {
     FPrintOutstanding = false;
     if (!FArchivePart.isEmpty())
@@ -424,7 +434,8 @@ void TBatchSequencer::rasterised(const TRasterResult &result) {
         StopRequested = true;
         break;
     }
-    if (FTicking || StopRequested)
+    // A closing window takes no more steps.
+    if ((FTicking || StopRequested) && !FClosing)
         TimerStart->start();
 }
 

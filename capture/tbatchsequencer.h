@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class QPdfDocument;
 class QTimer;
 
@@ -71,6 +73,9 @@ public:
     // The window has closed: an output still unfinished is removed, since the
     // process may end without tearing anything down.
     void DropUnfinishedOutput();
+    // Calls done once no page image is being written (at once when none is),
+    // so that a close never leaves one half-written.
+    void AfterPageWritten(std::function<void()> done);
     // For a run nobody watches (the command line): a page whose load fails is
     // not saved, a page still navigating when its delay has passed is saved
     // once it has loaded, and one that has not loaded loadTimeoutMs after its

@@ -9,8 +9,27 @@
 # every fuzz target runs briefly (GLINTPAGE_FUZZ_SECONDS each, 20 by default;
 # 0 skips them), so a parser that crashes on an input it once survived is
 # caught here.
+#
+# scripts/test.sh --under-load runs the same with twice as many busy loops as
+# the machine has cores beside the suites, as on a machine doing other work;
+# every test must pass there too.
 set -eu
 cd "$(dirname "$0")/.."
+
+busy_pids=""
+cupsd_pid=""
+stop_helpers() {
+    for pid in $busy_pids $cupsd_pid; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_helpers EXIT
+if [ "${1:-}" = "--under-load" ]; then
+    shift
+    for _ in $(seq $(($(nproc) * 2))); do
+        sh -c 'while :; do :; done' &
+        busy_pids="$busy_pids $!"
+    done
+    echo "test: running beside $(($(nproc) * 2)) busy loops"
+fi
 scripts/install-deps.sh clang-format
 scripts/check-format.sh
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh -DGLINTPAGE_WERROR=ON
@@ -25,9 +44,6 @@ run_ctest() {
 
 # The printing tests print to a queue of their own on a CUPS scheduler: one
 # is started for the run when none answers (as root), and stopped after.
-cupsd_pid=""
-stop_cupsd() { [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true; }
-trap stop_cupsd EXIT
 if [ "$(id -u)" -eq 0 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; then
     /usr/sbin/cupsd -f &
     cupsd_pid=$!

@@ -33,17 +33,25 @@ QString SignalName(int signalNumber) {
     }
 }
 
-TSignalBridge::TSignalBridge(QObject *parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
+void TSignalBridge::Catch() {
+    if (signalSockets[0] >= 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
         return;
-    FNotifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TSignalBridge::readSignal);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &action, nullptr);
+}
+
+TSignalBridge::TSignalBridge(QObject *parent) : QObject(parent) {
+    Catch();
+    if (signalSockets[1] < 0)
+        return;
+    // A signal caught before now is still waiting in the socket: it is told at once.
+    FNotifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TSignalBridge::readSignal);
 }
 
 TSignalBridge::~TSignalBridge() {

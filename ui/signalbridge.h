@@ -15,6 +15,10 @@ QString SignalName(int signalNumber);
 class TSignalBridge : public QObject {
     Q_OBJECT
 public:
+    // From now on the signals are caught, though nothing tells of them until
+    // a bridge exists: a copy told to end while it starts ends once it can.
+    static void Catch();
+
     explicit TSignalBridge(QObject *parent = nullptr);
     ~TSignalBridge() override;
 

@@ -52,6 +52,7 @@ int RunGlintpage(int argc, char **argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (IsBatchCommandLine(arguments))
         return RunBatch(argc, argv, arguments);
+    TSignalBridge::Catch();
     if (!displayAvailable()) {
         std::fputs(
             "glintpage: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

@@ -237,9 +237,12 @@ void TAppForm::closeEvent(QCloseEvent *event) {
     if (!closes)
         return;
     FSettings->flush();
-    FSequencer->DropUnfinishedOutput();
-    // The window is hidden by now, so closing it does not end the event loop by itself.
-    Q_EMIT FormClosed();
+    // The window is hidden by now, so closing it does not end the event loop
+    // by itself; the page image being written is finished first.
+    FSequencer->AfterPageWritten([this] {
+        FSequencer->DropUnfinishedOutput();
+        Q_EMIT FormClosed();
+    });
 }
 
 void TAppForm::dragEnterEvent(QDragEnterEvent *event) {

@@ -65,7 +65,8 @@ bool isLockedByRunningCopy(const QString &path) {
 
 bool stop(QProcess &process, int signalNumber = SIGTERM) {
     ::kill(static_cast<pid_t>(process.processId()), signalNumber);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+    // A ceiling for a hang, generous for a busy machine.
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
 
