@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -394,8 +395,9 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
         const QByteArray context = site.name + ": " + row.error.toUtf8();
         QCOMPARE(row.index, i + 1);
         QVERIFY2(row.status == u"failed"_s && row.files.isEmpty(), context.constData());
-        QVERIFY2(site.reason.isEmpty() ? !row.error.isEmpty() : row.error == site.reason,
-                 context.constData());
+        const QRegularExpression reason(
+            QRegularExpression::anchoredPattern(site.reason.isEmpty() ? u".+"_s : site.reason));
+        QVERIFY2(reason.match(row.error).hasMatch(), context.constData());
     }
     QCOMPARE(rows.at(3).httpStatus, 404);
     QCOMPARE(rows.at(rows.size() - 2).status, u"timeout"_s);

@@ -23,7 +23,9 @@ bool TFailingSites::setUp(const QString &missingFolder) {
     closed.close();
     sites = {
         {"refused port", refused, u"net::ERR_CONNECTION_REFUSED"_s},
-        {"unknown host", u"http://no-such-host.invalid/"_s, u"net::ERR_NAME_NOT_RESOLVED"_s},
+        // Without a network, as in the tests' own namespace, the engine says the machine is offline.
+        {"unknown host", u"http://no-such-host.invalid/"_s,
+         u"net::ERR_(NAME_NOT_RESOLVED|INTERNET_DISCONNECTED)"_s},
         {"missing file", missingFolder + u"/missing.html"_s, u"net::ERR_FILE_NOT_FOUND"_s},
         {"HTTP error", FServer.url(u"/gone"_s), u"HTTP 404 net::ERR_HTTP_RESPONSE_CODE_FAILURE"_s},
         {"Basic auth", FServer.url(u"/login"_s), QString()},

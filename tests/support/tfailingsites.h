@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
-// An address that fails the way real sites fail, and what the engine names
-// as the reason (empty where any reason will do).
+// An address that fails the way real sites fail, and a pattern for the whole
+// of the reason the engine names (empty where any reason will do).
 struct TFailingSite {
     QByteArray name;
     QString address;

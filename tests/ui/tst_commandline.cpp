@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -229,12 +230,19 @@ void TestCommandLine::failedPagesAreFailures() {
         const QByteArray context = site.name + ": " + errors;
         QVERIFY2(processes[i].exitStatus() == QProcess::NormalExit && processes[i].exitCode() == 1,
                  context.constData());
-        const QByteArray expected =
-            site.address.startsWith(u"ftp:"_s)
-                ? QByteArray("glintpage: Failed: '" + site.address.toUtf8() + "' is not a web address\n")
-                : QByteArray("glintpage: Failed: " + site.address.toUtf8() +
-                             " could not be loaded: " + site.reason.toUtf8());
-        QVERIFY2(errors.startsWith(expected) && errors.count('\n') == 1, context.constData());
+        QString expected;
+        if (site.address.startsWith(u"ftp:"_s)) {
+            expected = QRegularExpression::escape(
+                u"glintpage: Failed: '%1' is not a web address"_s.arg(site.address));
+        } else {
+            expected = QRegularExpression::escape(
+                u"glintpage: Failed: %1 could not be loaded: "_s.arg(site.address));
+            expected.append(site.reason.isEmpty() ? u".+"_s : site.reason);
+        }
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(expected + u"\n"_s))
+                     .match(QString::fromUtf8(errors))
+                     .hasMatch(),
+                 context.constData());
         QVERIFY2(installs[i].outFiles().isEmpty(), context.constData());
     }
 }
