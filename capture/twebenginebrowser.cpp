@@ -678,10 +678,8 @@ void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
 // The view is made as wide as asked for and as tall as the engine paints at
 // once (it leaves the rest of a larger view blank), and the page is grabbed
 // in parts, scrolled from its top to the height asked for; then the view
-// gets its size back. A part is grabbed once the engine has painted it: when
-// the engine has reached the part's scroll position, the grab has changed
-// since the resize or the scroll (or a while has passed: parts may look
-// alike), and grabs hold still (a page that never stops moving is taken as
+// gets its size back. A part is grabbed once the engine shows it (see
+// grabPart) and grabs hold still (a page that never stops moving is taken as
 // it is after a while).
 void TWebEngineBrowser::grabBeyondViewport(const QSize &size) {
     // Even a picture the size of the view is taken from the top: the page
@@ -695,38 +693,81 @@ void TWebEngineBrowser::grabBeyondViewport(const QSize &size) {
     grabPart(whole, 0, before);
 }
 
+namespace {
+
+// A colour a page is most unlikely to show at all the points looked at.
+const QColor kVeil(1, 2, 3);
+
+// How many of a grid of points over the picture show the veil, of how many:
+// the engine paints a large view in tiles, so a frame may show it in part.
+std::pair<int, int> veiledPoints(const QImage &picture) {
+    int veiled = 0;
+    int points = 0;
+    for (int y = picture.height() / 32; y < picture.height(); y += qMax(1, picture.height() / 16)) {
+        for (int x = picture.width() / 16; x < picture.width(); x += qMax(1, picture.width() / 8)) {
+            ++points;
+            veiled += picture.pixelColor(x, y) == kVeil;
+        }
+    }
+    return {veiled, points};
+}
+
+bool wholyVeiled(const QImage &picture) {
+    const auto [veiled, points] = veiledPoints(picture);
+    return points > 0 && veiled == points;
+}
+
+bool unveiled(const QImage &picture) {
+    return veiledPoints(picture).first == 0;
+}
+
+} // namespace
+
+// The engine may show an earlier frame for a while after a scroll or a
+// resize, and a frame that does not change looks settled, so the view is
+// first veiled in one colour until a grab shows the veil; the veil goes in
+// the same task as the scroll, so the first grab without it shows the part.
 void TWebEngineBrowser::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before) {
+    const QString veil =
+        u"(() => { const v = document.createElement('div'); v.id = 'glintpage-grab-veil';"
+        " v.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647; pointer-events: none;"
+        " background: rgb(%1, %2, %3)'; document.documentElement.appendChild(v); return true; })()"_s
+            .arg(kVeil.red())
+            .arg(kVeil.green())
+            .arg(kVeil.blue());
     const QString scroll =
-        u"window.scrollTo({left: 0, top: %1, behavior: 'instant'}); window.scrollY"_s.arg(top);
+        u"(() => { const v = document.getElementById('glintpage-grab-veil'); if (v) v.remove();"
+        " window.scrollTo({left: 0, top: %1, behavior: 'instant'}); return window.scrollY; })()"_s.arg(top);
+    const QPointer<QWebEnginePage> page(FPage);
     FPage->runJavaScript(
-        scroll, QWebEngineScript::ApplicationWorld,
-        [this, whole, top, before, page = QPointer<QWebEnginePage>(FPage)](const QVariant &y) {
+        veil, QWebEngineScript::ApplicationWorld, [this, whole, top, before, page, scroll](const QVariant &) {
             if (!page || page != FPage)
                 return; // renewed or set aside meanwhile: the caller's time-out answers
-            // The last part stops where the page does.
-            const int at = y.toInt();
-            QElapsedTimer clock;
-            clock.start();
-            QImage first;
-            QImage last;
-            const QSize part = FView->size();
-            const auto painted = [=](const QImage &now) mutable {
-                if (first.isNull())
-                    first = now;
-                // The engine tells of a new scroll position a little before it shows the part.
-                const bool reached = (now != first || clock.elapsed() >= kNewFrameLimitMs) && page &&
-                                     qRound(page->scrollPosition().y()) == at;
-                const bool still = now.size() == part && now == last && reached;
-                last = now;
-                return still;
-            };
-            pollGrabs(kSettleLimitMs, painted, [this, whole, top, at, before, part](const QImage &now) {
-                QPainter(whole.get()).drawImage(QPoint(0, at), now);
-                const int next = at + part.height();
-                if (at >= top && next < whole->height())
-                    return grabPart(whole, next, before);
-                FHost->resize(before);
-                answerScreenshot(*whole);
+            pollGrabs(kSettleLimitMs, wholyVeiled, [this, whole, top, before, page, scroll](const QImage &) {
+                page->runJavaScript(scroll, QWebEngineScript::ApplicationWorld,
+                                    [this, whole, top, before, page](const QVariant &y) {
+                                        if (!page || page != FPage)
+                                            return;
+                                        // The last part stops where the page does.
+                                        const int at = y.toInt();
+                                        QImage last;
+                                        const QSize part = FView->size();
+                                        const auto shown = [part, last](const QImage &now) mutable {
+                                            const bool still =
+                                                now.size() == part && unveiled(now) && now == last;
+                                            last = now;
+                                            return still;
+                                        };
+                                        pollGrabs(kSettleLimitMs, shown,
+                                                  [this, whole, top, at, before, part](const QImage &now) {
+                                                      QPainter(whole.get()).drawImage(QPoint(0, at), now);
+                                                      const int next = at + part.height();
+                                                      if (at >= top && next < whole->height())
+                                                          return grabPart(whole, next, before);
+                                                      FHost->resize(before);
+                                                      answerScreenshot(*whole);
+                                                  });
+                                    });
             });
         });
 }
