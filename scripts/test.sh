@@ -10,26 +10,32 @@
 # 0 skips them), so a parser that crashes on an input it once survived is
 # caught here.
 #
-# scripts/test.sh --under-load runs the same with twice as many busy loops as
-# the machine has cores beside the suites, as on a machine doing other work;
-# every test must pass there too.
+# scripts/test.sh --under-load runs the suites (not the builds) beside twice
+# as many busy loops as the machine has cores, as on a machine doing other
+# work; every test must pass there too.
 set -eu
 cd "$(dirname "$0")/.."
 
+under_load=0
+if [ "${1:-}" = "--under-load" ]; then
+    under_load=1
+    shift
+fi
 busy_pids=""
 cupsd_pid=""
-stop_helpers() {
-    for pid in $busy_pids $cupsd_pid; do kill "$pid" 2>/dev/null || true; done
-}
-trap stop_helpers EXIT
-if [ "${1:-}" = "--under-load" ]; then
-    shift
+start_load() {
+    [ "$under_load" = 1 ] || return 0
     for _ in $(seq $(($(nproc) * 2))); do
         sh -c 'while :; do :; done' &
         busy_pids="$busy_pids $!"
     done
-    echo "test: running beside $(($(nproc) * 2)) busy loops"
-fi
+    echo "test: the suite runs beside $(($(nproc) * 2)) busy loops"
+}
+stop_load() {
+    for pid in $busy_pids; do kill "$pid" 2>/dev/null || true; done
+    busy_pids=""
+}
+trap 'stop_load; [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true' EXIT
 scripts/install-deps.sh clang-format
 scripts/check-format.sh
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh -DGLINTPAGE_WERROR=ON
@@ -53,11 +59,15 @@ if [ "$(id -u)" -eq 0 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; then
     done
 fi
 
+start_load
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
+stop_load
 if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
     GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_WERROR=ON \
         -DGLINTPAGE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    start_load
     (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
+    stop_load
 fi
 if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
     scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}"
