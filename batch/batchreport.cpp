@@ -91,8 +91,8 @@ TReportRow rowFromFields(const QStringList &f, bool *ok) {
     row.finalAddress = f.at(2);
     row.title = f.at(3);
     row.status = f.at(4);
-    // Empty where the status is unknown.
-    row.httpStatus = f.at(5).isEmpty() ? 0 : f.at(5).toInt(&numbers[1]);
+    // Empty where the status is unknown; no status is below 1.
+    row.httpStatus = f.at(5).isEmpty() ? 0 : qMax(0, f.at(5).toInt(&numbers[1]));
     numbers[1] = numbers[1] || f.at(5).isEmpty();
     row.files = f.at(6).isEmpty() ? QStringList() : f.at(6).split(u'|');
     row.bytes = f.at(7).toLongLong(&numbers[2]);
@@ -159,7 +159,7 @@ QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines) {
             row.finalAddress = o.value(u"final_address"_s).toString();
             row.title = o.value(u"title"_s).toString();
             row.status = o.value(u"status"_s).toString();
-            row.httpStatus = o.value(u"http_status"_s).toInt();
+            row.httpStatus = qMax(0, o.value(u"http_status"_s).toInt());
             for (const QJsonValue &file : o.value(u"files"_s).toArray())
                 row.files.append(file.toString());
             row.bytes = o.value(u"bytes"_s).toInteger();

@@ -74,6 +74,16 @@ void TestBatchReport::unknownHttpStatusIsBlank() {
     QCOMPARE(EncodeReportRow(failed, false).split(',').at(5), QByteArray());
     QVERIFY(EncodeReportRow(failed, true).contains("\"http_status\":null"));
     QVERIFY(EncodeReportRow(row(1, u"ok"_s), true).contains("\"http_status\":200"));
+    // No status is below 1: such a number reads as unknown, so the row is written back as it reads.
+    const QList<TReportRow> read = DecodeReport(ReportCsvHeader() + "1,a,a,T,ok,-34,,0,5,\n", false);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().httpStatus, 0);
+    QCOMPARE(DecodeReport(R"({"index":1,"status":"ok","http_status":-3})"
+                          "\n",
+                          true)
+                 .first()
+                 .httpStatus,
+             0);
 }
 
 void TestBatchReport::tornAndJunkLinesAreSkipped_data() {
