@@ -606,18 +606,26 @@ void TWebEngineBrowser::whenScrolledToEnd(std::function<void()> ready) {
         u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s;
     QElapsedTimer clock;
     clock.start();
+    askUntil(atEnd, [clock, ready = std::move(ready)](const QVariant &done) {
+        if (!done.toBool() && clock.elapsed() < kScrollEndLimitMs)
+            return false;
+        ready();
+        return true;
+    });
+}
+
+void TWebEngineBrowser::askUntil(const QString &script, std::function<bool(const QVariant &)> answered) {
+    // Each question holds the next one alive only while it is pending.
     const auto ask = std::make_shared<std::function<void()>>();
-    *ask = [this, clock, ready = std::move(ready), again = std::weak_ptr(ask),
+    *ask = [this, script, answered = std::move(answered), again = std::weak_ptr(ask),
             page = QPointer<QWebEnginePage>(FPage)] {
         if (!page || page != FPage)
             return; // renewed or set aside meanwhile: the caller's time-out answers
-        page->runJavaScript(atEnd, QWebEngineScript::ApplicationWorld,
-                            [this, clock, ready, next = again.lock(), page](const QVariant &done) {
-                                if (!page || page != FPage)
-                                    return;
-                                if (!done.toBool() && clock.elapsed() < kScrollEndLimitMs)
-                                    return QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
-                                ready();
+        // In a world of its own, out of the page's scripts' reach.
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                            [this, answered, next = again.lock(), page](const QVariant &answer) {
+                                if (page && page == FPage && !answered(answer))
+                                    QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
                             });
     };
     (*ask)();
@@ -643,36 +651,27 @@ void TWebEngineBrowser::whenPainted(std::function<void()> ready) {
             .arg(kShownAfterPaintMs);
     QElapsedTimer clock;
     clock.start();
-    // Each question holds the next one alive only while it is pending.
-    const auto ask = std::make_shared<std::function<void()>>();
-    *ask = [this, clock, ready = std::move(ready), again = std::weak_ptr(ask),
-            page = QPointer<QWebEnginePage>(FPage)] {
-        if (!page || page != FPage)
-            return; // renewed or set aside meanwhile: the caller's time-out answers
-        // In a world of its own, out of the page's scripts' reach.
-        page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                            [this, clock, ready, next = again.lock(), page](const QVariant &wait) {
-                                if (!page || page != FPage)
-                                    return;
-                                if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
-                                    return QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
-                                const QVariantList answer = wait.toList();
-                                const int ms = qBound(0, answer.value(0).toInt(), kShownAfterPaintMs);
-                                // A page with content is shown as soon as the view changes; one
-                                // without is held back for a while, so only time tells.
-                                if (answer.value(1).toBool()) {
-                                    const QImage shown = FView->grab().toImage();
-                                    return pollGrabs(
-                                        ms, [shown](const QImage &now) { return now != shown; },
-                                        [ready](const QImage &) { ready(); });
-                                }
-                                QTimer::singleShot(ms, page, [this, ready, page] {
-                                    if (page && page == FPage)
-                                        ready();
-                                });
-                            });
-    };
-    (*ask)();
+    askUntil(script, [this, clock, ready = std::move(ready),
+                      page = QPointer<QWebEnginePage>(FPage)](const QVariant &wait) {
+        if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
+            return false;
+        const QVariantList answer = wait.toList();
+        const int ms = qBound(0, answer.value(0).toInt(), kShownAfterPaintMs);
+        // A page with content is shown as soon as the view changes; one
+        // without is held back for a while, so only time tells.
+        if (answer.value(1).toBool()) {
+            const QImage shown = FView->grab().toImage();
+            pollGrabs(
+                ms, [shown](const QImage &now) { return now != shown; },
+                [ready](const QImage &) { ready(); });
+            return true;
+        }
+        QTimer::singleShot(ms, page, [this, ready, page] {
+            if (page && page == FPage)
+                ready();
+        });
+        return true;
+    });
 }
 
 // The view is made as wide as asked for and as tall as the engine paints at

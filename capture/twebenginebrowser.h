@@ -111,6 +111,9 @@ private:
     void answerScreenshot(const QImage &picture);
     void whenPainted(std::function<void()> ready);
     void whenScrolledToEnd(std::function<void()> ready);
+    // Runs the script in the page every kGrabIntervalMs until answered takes
+    // its answer (returns true); a page renewed or set aside meanwhile ends it.
+    void askUntil(const QString &script, std::function<bool(const QVariant &)> answered);
     void grabBeyondViewport(const QSize &size);
     void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
     // Grabs the view until accept takes a grab or limitMs have passed, then

@@ -733,10 +733,7 @@ void TestBatchCommandLine::terminatedWhileRasterisingLeavesNoPage() {
     QFETCH(QString, format);
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
-    QByteArray page = "<html><head><title>Long</title></head><body>";
-    for (int i = 0; i < 9000; ++i)
-        page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
-    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), page + "</body></html>"));
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "long.html\n"));
     QProcess process;
     install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,

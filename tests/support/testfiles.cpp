@@ -83,3 +83,10 @@ bool MakePdf(const QString &path, const QList<QSizeF> &pages) {
     }
     return painter.end();
 }
+
+QByteArray LongPage() {
+    QByteArray page = "<html><head><title>Long</title></head><body>";
+    for (int i = 0; i < 9000; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
+    return page + "</body></html>";
+}

@@ -16,6 +16,9 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 class QSignalSpy;
 class QSizeF;
 
+// An HTML page titled "Long" that prints on about three hundred pages.
+QByteArray LongPage();
+
 // Writes a PDF with pages of the given sizes in points, each with a blue
 // rectangle over its top left quarter; false when it cannot.
 bool MakePdf(const QString &path, const QList<QSizeF> &pages);

@@ -284,10 +284,7 @@ void TestCommandLine::servedPdfIsTheCapture() {
 void TestCommandLine::interruptedWhileRasterisingSaysSo() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    QByteArray page = "<html><head><title>Long</title></head><body>";
-    for (int i = 0; i < 9000; ++i)
-        page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
-    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), page + "</body></html>"));
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
     QProcess process;
     process.setProcessEnvironment(install.environment());
     process.setWorkingDirectory(install.dir.path());
