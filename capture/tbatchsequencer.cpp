@@ -281,8 +281,7 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);
     const QDateTime now = QDateTime::currentDateTime();
     if (settings.format == u"PDF"_s) {
-        const QString base = BaseName(settings.naming, PageTitle, now);
-        FPdfWanted = FitFileName(WithTrailingSeparator(settings.destination), base, u".pdf"_s);
+        FPdfWanted = pdfTarget(settings, now);
         if (!FPdfPart.create(settings.destination)) {
             failSave(u"Failed: the page could not be saved as PDF to "_s + FPdfWanted + u": "_s +
                      FPdfPart.error());
@@ -379,6 +378,11 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &er
         return;
     }
     rasterise(settings);
+}
+
+QString TBatchSequencer::pdfTarget(const TCaptureSettings &settings, const QDateTime &now) const {
+    return FitFileName(WithTrailingSeparator(settings.destination), BaseName(settings.naming, PageTitle, now),
+                       u".pdf"_s);
 }
 
 void TBatchSequencer::placePdf(bool written) {
@@ -489,7 +493,7 @@ void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString
     // A served PDF is the document asked for: kept as it is, or drawn page
     // by page; a screenshot or a page source cannot be made of it.
     const TCaptureSettings settings = FHost->captureSettings();
-    const bool paged = !settings.visibleAreaOnly && settings.format != u"HTML"_s;
+    const bool paged = !CmdArchive && !settings.visibleAreaOnly && settings.format != u"HTML"_s;
     *answer = mimeType == u"application/pdf"_s && paged ? TServedFile::Take : TServedFile::Refuse;
     if (*answer == TServedFile::Refuse)
         return;
@@ -514,8 +518,7 @@ void TBatchSequencer::Chromium1ServedFileReady(const QString &path, const QStrin
     const TCaptureSettings settings = FHost->captureSettings();
     const QDateTime now = QDateTime::currentDateTime();
     if (settings.format == u"PDF"_s) {
-        FPdfWanted = FitFileName(WithTrailingSeparator(settings.destination),
-                                 BaseName(settings.naming, PageTitle, now), u".pdf"_s);
+        FPdfWanted = pdfTarget(settings, now);
         return placePdf(FPdfPart.create(settings.destination) && FPdfPart.write(bytes));
     }
     TempPdfPath = FTempPdf.acquire(FHost->dataFolder());

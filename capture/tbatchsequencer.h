@@ -144,6 +144,8 @@ private:
     void DevToolsResult(bool success);
     void issueSave(const TCaptureSettings &settings);
     void SaveHTMLToFile(const QString &fileName);
+    // Where the "PDF" output of the current page is wanted.
+    QString pdfTarget(const TCaptureSettings &settings, const QDateTime &now) const;
     // Puts the "PDF" output's part file, written when written, under its name.
     void placePdf(bool written);
     void rasterise(const TCaptureSettings &settings);

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void failedPrintStopsTheRun();
     void unattendedRunSavesNoFailedPage_data();
     void unattendedRunSavesNoFailedPage();
+    void servedPdfIsTakenOnlyWherePagesCanBeMade_data();
+    void servedPdfIsTakenOnlyWherePagesCanBeMade();
     void windowRunSavesWhatTheEngineShows();
     void unattendedLoadTimesOut();
     void unattendedSaveWaitsForANavigation();
@@ -365,6 +367,34 @@ void TestBatchSequencer::unattendedRunSavesNoFailedPage() {
     QCOMPARE(run.shown.panels[2], u"Failed: a could not be loaded: "_s + reason);
     QCOMPARE(run.engine.prints, QStringList());
     QCOMPARE(run.engine.loads, QStringList{u"a"_s});
+}
+
+void TestBatchSequencer::servedPdfIsTakenOnlyWherePagesCanBeMade_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("PDF") << u"PDF"_s << false << true;
+    QTest::newRow("page images") << u"PNG"_s << false << true;
+    QTest::newRow("page source") << u"HTML"_s << false << false;
+    QTest::newRow("page archive, whatever the format") << u"PDF"_s << true << false;
+}
+
+void TestBatchSequencer::servedPdfIsTakenOnlyWherePagesCanBeMade() {
+    QFETCH(QString, format);
+    QFETCH(bool, archive);
+    QFETCH(bool, taken);
+    TRun run({u"doc"_s});
+    run.engine.neverFinishLoading = {u"doc"_s};
+    run.host.settings.format = format;
+    run.sequencer.CmdArchive = archive;
+    run.sequencer.setUnattended(60000);
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.loads.size(), 1);
+    TServedFile answer = TServedFile::Download;
+    Q_EMIT run.engine.PageIsFile(u"application/pdf"_s, u"doc.pdf"_s, &answer);
+    QCOMPARE(answer, taken ? TServedFile::Take : TServedFile::Refuse);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
 }
 
 void TestBatchSequencer::windowRunSavesWhatTheEngineShows() {
