@@ -257,6 +257,11 @@ void TBatchRunner::commitPart(TSlot &slot, const QString &suffix, const QString 
     saved(slot, {target});
 }
 
+QString TBatchRunner::partOf(const TSlot &slot, const QString &extension) const {
+    return QDir(FOptions.outputDir)
+        .filePath(u".%1.%2.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')).arg(extension));
+}
+
 QString TBatchRunner::targetOf(const TSlot &slot, const QString &suffix) const {
     return FitFileName(WithTrailingSeparator(FOptions.outputDir), stemOf(slot), suffix);
 }
@@ -289,8 +294,7 @@ void TBatchRunner::save(TSlot &slot) {
         return;
     case TBatchFormat::Mhtml:
         // The page with its pictures and styles, beside its target until whole.
-        slot.partFile =
-            QDir(FOptions.outputDir).filePath(u".%1.mhtml.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+        slot.partFile = partOf(slot, u"mhtml"_s);
         slot.engine->SaveArchive(slot.partFile);
         return;
     case TBatchFormat::Screenshot:
@@ -304,8 +308,7 @@ void TBatchRunner::save(TSlot &slot) {
         break;
     }
     // A PDF, or the PDF the page images are made from, printed beside its target.
-    slot.partFile =
-        QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+    slot.partFile = partOf(slot, u"pdf"_s);
     slot.engine->PrintToPDF(slot.partFile);
 }
 
@@ -317,8 +320,7 @@ void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QStri
     if (!bytes.startsWith("%PDF-"))
         return failed(slot, u"failed"_s, u"the address said it serves a PDF, but what it sent is not one"_s);
     if (FOptions.format != TBatchFormat::Pdf) {
-        slot.partFile =
-            QDir(FOptions.outputDir).filePath(u".%1.pdf.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')));
+        slot.partFile = partOf(slot, u"pdf"_s);
         if (const QString written = WriteFileInPlace(slot.partFile, bytes); !written.isEmpty())
             return failed(slot, u"failed"_s, written);
         return rasterise(slot, slot.partFile, stemOf(slot));

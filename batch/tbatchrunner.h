@@ -83,6 +83,8 @@ private:
     QString stemOf(const TSlot &slot) const;
     // Where a file of the entry goes: its stem shortened to fit a file name.
     QString targetOf(const TSlot &slot, const QString &suffix) const;
+    // The hidden name an entry's file is written under beside its target.
+    QString partOf(const TSlot &slot, const QString &extension) const;
     // Puts the entry's part file, written whole by the engine, at its target.
     void commitPart(TSlot &slot, const QString &suffix, const QString &what);
     void finishIfIdle();
