@@ -7,6 +7,7 @@
 #include "capture/tengineapp.h"
 #include "capture/twebenginebrowser.h"
 #include "ui/tappform.h"
+#include "ui/tstatuspanel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -199,6 +199,7 @@ void TBatchSequencer::TimerStartTimer() {
             FLoadError.clear();
             if (FLoadTimer)
                 FLoadTimer->start();
+            Q_EMIT EntryLoading(CurrentIndex);
             FEngine->LoadURL(entry);
         }
         TimerStart->start();

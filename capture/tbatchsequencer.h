@@ -126,6 +126,8 @@ Q_SIGNALS:
     void Notice(const QString &text);
     // The main browser finished a load; the list takes the focus.
     void LoadFinished();
+    // The run loads the entry at index: the list shows which one the browser shows.
+    void EntryLoading(int index);
 
 private:
     enum class TSaveStep { None, LoadIssued, Saving, SaveFailed };

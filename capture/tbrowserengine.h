@@ -128,6 +128,9 @@ public:
     virtual void SetDownloadPath(int /*id*/, const QString & /*path*/) {}
     // Stops a download and removes what it wrote.
     virtual void CancelDownload(int /*id*/) {}
+    // Whether the pages may open windows of their own. A page's window.open
+    // while they may not gives the page null, as a blocked pop-up does.
+    virtual void SetPopupsAllowed(bool /*allowed*/) {}
     // Answers a PermissionRequested: everything asked for, or nothing.
     virtual void AnswerPermission(int /*requestId*/, bool /*grant*/) {}
     // Answers a ClientCertificateRequested with the certificate at index, or
@@ -191,7 +194,11 @@ Q_SIGNALS:
     // handler sets host to a new top-level widget for it, or leaves it null to
     // refuse; destroying the host closes the pop-up.
     void PopupRequested(int browserId, QWidget **host);
+    // The pop-up's title, or its address while its page has none.
     void PopupTitleChange(QWidget *host, const QString &title);
+    // The page asks for its window's place and size (window.open's features,
+    // or a script's resizeTo): the geometry of the page on the screen.
+    void PopupGeometryRequested(QWidget *host, const QRect &geometry);
     // A pop-up's page has finished loading.
     void PopupLoaded(QWidget *host);
 };

@@ -150,6 +150,7 @@ TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
     hooks.dialogEnded = [this] { dialogEnded(); };
     hooks.createWindow = [this] { return createPopup(); };
     auto *page = new TWebEnginePage(FProfile, view, std::move(hooks));
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, FPopupsAllowed);
     view->setPage(page);
     return page;
 }
@@ -159,6 +160,10 @@ void TWebEngineBrowser::attachView() {
     FPage = newPage(FView);
     FHost->layout()->addWidget(FView);
     wirePage(FPage, FView, FBrowserId);
+    // Until a page comes the host shows through in its theme's colour (a
+    // dark theme's too): the engine's empty view is a white sheet.
+    FView->hide();
+    connect(FPage, &QWebEnginePage::loadStarted, FView, &QWidget::show, Qt::SingleShotConnection);
 
     FLoadAsked = false;
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -273,6 +278,12 @@ QWebEnginePage *TWebEngineBrowser::createPopup() {
     });
     connect(popup.page, &QWebEnginePage::titleChanged, this,
             [this, host](const QString &title) { Q_EMIT PopupTitleChange(host, title); });
+    connect(popup.page, &QWebEnginePage::urlChanged, this, [this, host, page = popup.page](const QUrl &url) {
+        if (page->title().isEmpty())
+            Q_EMIT PopupTitleChange(host, url.toDisplayString());
+    });
+    connect(popup.page, &QWebEnginePage::geometryChangeRequested, this,
+            [this, host](const QRect &geometry) { Q_EMIT PopupGeometryRequested(host, geometry); });
     connect(popup.page, &QWebEnginePage::loadFinished, this, [this, host] { Q_EMIT PopupLoaded(host); });
     connect(popup.page, &QWebEnginePage::windowCloseRequested, host, &QWidget::close);
     return popup.page;
@@ -849,6 +860,17 @@ void TWebEngineBrowser::SetFocus() {
 
 void TWebEngineBrowser::SetDownloadPath(int id, const QString &path) {
     FDownloads->setPath(id, path);
+}
+
+void TWebEngineBrowser::SetPopupsAllowed(bool allowed) {
+    FPopupsAllowed = allowed;
+    // The engine asks this before it makes the window, so the page's call
+    // itself gives null; a click's window is asked for all the same and
+    // refused when it comes.
+    if (FPage)
+        FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
+    for (const TPopup &popup : std::as_const(FPopups))
+        popup.page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
 }
 
 void TWebEngineBrowser::CancelDownload(int id) {

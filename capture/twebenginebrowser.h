@@ -63,6 +63,7 @@ public:
     void SetFocus() override;
     void SetDownloadPath(int id, const QString &path) override;
     void CancelDownload(int id) override;
+    void SetPopupsAllowed(bool allowed) override;
     void AnswerPermission(int requestId, bool grant) override;
     void AnswerClientCertificate(int requestId, int index) override;
 
@@ -158,5 +159,6 @@ private:
     bool FLandscape = false;
     bool FPrintBackground = true;
     bool FUnattended = false;
+    bool FPopupsAllowed = true;
     bool FOwnsProfile = true;
 };

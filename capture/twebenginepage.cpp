@@ -1,5 +1,7 @@
 #include "capture/twebenginepage.h"
 
+#include "dialogs/titlewidth.h"
+
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -74,13 +76,14 @@ QWebEnginePage *TWebEnginePage::createWindow(WebWindowType type) {
 bool TWebEnginePage::answered(const QString &kind, const QString &msg, const QString &answer) {
     if (!FHooks.unattended())
         return false;
-    FHooks.answered(u"the page's %1 \"%2\" was answered with %3"_s.arg(kind, msg, answer));
+    FHooks.answered(u"The page's %1 \"%2\" was answered with %3"_s.arg(kind, msg, answer));
     return true;
 }
 
 int TWebEnginePage::run(QDialog *dialog) {
     ++FDialogDepth;
     FDialogs.append(dialog);
+    FitTitle(dialog);
     const int result = dialog->exec();
     FDialogs.removeAll(dialog);
     --FDialogDepth;

@@ -1,6 +1,7 @@
 #include "ui/dialoghelpers.h"
 
 #include "dialogs/interfacelanguage.h"
+#include "dialogs/titlewidth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,7 @@ QMessageBox::StandardButton CustomMessageDlg(QWidget *parent, const QString &tex
         if (QAbstractButton *b = box.button(QMessageBox::StandardButton(flag)))
             b->setText(captions[k++]);
     }
+    FitTitle(&box);
     box.exec();
     return box.standardButton(box.clickedButton());
 }

@@ -151,6 +151,44 @@ private:
             p->drawRect(QRectF(5, 5, 6, 6));
             break;
         }
+        case ImageCut: {
+            // Scissors: two blades crossing above two rings.
+            p->setPen(QPen(QColor(60, 70, 80), 1.2, Qt::SolidLine, Qt::RoundCap));
+            p->drawLine(QPointF(5.5, 1.5), QPointF(10, 10));
+            p->drawLine(QPointF(10.5, 1.5), QPointF(6, 10));
+            p->setPen(QPen(QColor(200, 50, 40), 1.3));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(QRectF(2.5, 10, 4, 4));
+            p->drawEllipse(QRectF(9.5, 10, 4, 4));
+            break;
+        }
+        case ImageCopy: {
+            // Two sheets, one over the other.
+            p->setPen(outline);
+            p->setBrush(QColor(220, 228, 238));
+            p->drawRect(QRectF(1.5, 1.5, 8.5, 10));
+            p->setBrush(Qt::white);
+            p->drawRect(QRectF(6, 4.5, 8.5, 10));
+            break;
+        }
+        case ImagePaste: {
+            // A clipboard with a sheet on it.
+            p->setPen(outline);
+            p->setBrush(QColor(180, 130, 70));
+            p->drawRoundedRect(QRectF(2, 2.5, 10, 12), 1, 1);
+            p->setBrush(QColor(200, 205, 210));
+            p->drawRect(QRectF(4.5, 1.5, 5, 2.5));
+            p->setBrush(Qt::white);
+            p->drawRect(QRectF(7, 6.5, 7.5, 8));
+            break;
+        }
+        case ImageDelete: {
+            // A red cross.
+            p->setPen(QPen(QColor(200, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+            p->drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+            p->drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+            break;
+        }
         case kApplicationIcon: {
             // A page with a folded corner and a spark: a page caught in a file.
             p->setPen(QPen(QColor(30, 60, 110), 0.7));
@@ -198,10 +236,18 @@ QIcon AppImage(int index) {
     case ImagePrinter:
     case ImageStop:
     case ImageStopGray:
+    case ImageCut:
+    case ImageCopy:
+    case ImagePaste:
+    case ImageDelete:
         return QIcon(new TVectorIcon(index));
     default:
         return {};
     }
+}
+
+QIcon ThemedAppImage(const QString &themeName, int fallback) {
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : AppImage(fallback);
 }
 
 QIcon ApplicationIcon() {

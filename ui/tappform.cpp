@@ -24,12 +24,14 @@
 #include "ui/tdownloads.h"
 #include "ui/tenginelifecycle.h"
 #include "ui/tlistcommands.h"
+#include "ui/tmessagelog.h"
 #include "ui/tpermissionprompt.h"
 #include "ui/tpopupwindows.h"
 #include "ui/tprintcommands.h"
 #include "ui/treporter.h"
 #include "ui/trunhost.h"
 #include "ui/tsettingsbinding.h"
+#include "ui/tstatuspanel.h"
 #include "ui/tupdatewatch.h"
 
 #include <QAction>
@@ -62,6 +64,7 @@ TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, 
     initResources();
     BuildAppFormLayout(*this, *this);
     FReporter = new TReporter(this);
+    FMessages = new TMessageLog(this);
     FormCreate(folders, engine, tickMs, std::move(restart));
     wireCommands();
 }
@@ -106,7 +109,7 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
     FRunHost = new TRunHost({ListBox1, SpinEdit1, ComboBox1, CheckBox1, Edit2, ScrollToEnd1, VisibleAreaOnly1,
                              PrintBackground1, RadioButtonLandscape, RadioButtonCustom, EditFilename,
                              CheckBoxDatetime, Edit1, ButtonStart, StatusPanel0, StatusPanel1},
-                            DataFolder, FReporter, [this](const QString &text) { ShowStatusText(text); });
+                            DataFolder, FReporter, [this](const QString &text) { Tell(text); });
     FSequencer = new TBatchSequencer(engine, FRunHost, tickMs);
     FRunHost->attach(FSequencer);
     FCommandLine = new TCommandLineRun(
@@ -136,10 +139,16 @@ void TAppForm::createBrowserComponents(const TFolders &folders, TBrowserEngine *
         engine, this, tell, [this] { return FLifecycle->closing(); }, this);
     FContextMenu = new TBrowserContextMenu(
         engine, FDevToolsPane, [this](int browserId) { FPopups->ShowDevToolsWindow(browserId); }, this);
-    FDownloads = new TDownloads(engine, this, AllowDownloads1, folders.documents, tell, unattended, this);
+    FDownloads = new TDownloads(engine, this, AllowDownloads1, folders.documents, showStatusText, tell,
+                                unattended, this);
     // The page's access after an answer is written even while closing.
     FPermissions = new TPermissionPrompt(
-        engine, this, [this](const QString &text) { StatusPanel2->setText(text); }, tell, unattended, this);
+        engine, this,
+        [this](const QString &text) {
+            StatusPanel2->setText(text);
+            FMessages->add(text);
+        },
+        tell, unattended, this);
     FCertificates = new TClientCertificates(engine, this, tell, unattended, this);
 }
 
@@ -150,6 +159,7 @@ bool TAppForm::unattended() const {
 
 void TAppForm::Tell(const QString &text) {
     ShowStatusText(text);
+    FMessages->add(text);
     FReporter->failure(text);
 }
 
@@ -183,6 +193,7 @@ void TAppForm::wireCommands() {
     on(PrintAll1, &QAction::triggered, [printing] { printing->PrintAll1Click(); });
     connect(PrintAll2, &QAction::triggered, PrintAll1, &QAction::trigger);
     // The auxiliary windows are modal and free themselves when closed.
+    on(Messages1, &QAction::triggered, [this] { FMessages->showIn(this); });
     on(About1, &QAction::triggered, [this] { (new TAboutBox(FExeFolder, this))->open(); });
     on(SendFeedback1, &QAction::triggered, [this] { (new TFeedbackForm(this))->open(); });
     on(ResettoDefaults1, &QAction::triggered, [commands] { commands->ResettoDefaults1Click(); });

@@ -20,6 +20,7 @@ class TPopupWindows;
 class TCommandLineRun;
 class TEngineLifecycle;
 class TListCommands;
+class TMessageLog;
 class TPrintCommands;
 class TUpdateWatch;
 class TReporter;
@@ -63,8 +64,10 @@ public:
     TPopupWindows *popupWindows() const { return FPopups; }
     // Whether nobody can answer a question now: a command line, no display, or a run going.
     bool unattended() const;
-    // A message for the user: panel 2 and, on the command line, stderr.
+    // A message for the user: panel 2, the messages kept since the start
+    // and, on the command line, stderr.
     void Tell(const QString &text);
+    TMessageLog *messageLog() const { return FMessages; }
 
 Q_SIGNALS:
     // The window has closed: the handshake is over and the program can end.
@@ -86,6 +89,7 @@ private:
     QString FExeFile;
     QString FExeFolder;
     TReporter *FReporter = nullptr;
+    TMessageLog *FMessages = nullptr;
     TSettingsBinding *FSettings = nullptr;
     TAppCommands *FAppCommands = nullptr;
     TListCommands *FListCommands = nullptr;

@@ -15,6 +15,7 @@ class QSpinBox;
 class QSplitter;
 class QToolButton;
 class QWidget;
+class TStatusPanel;
 
 // The main window's menus and controls, named as the window knows them.
 struct TAppFormControls {
@@ -40,6 +41,7 @@ struct TAppFormControls {
     QMenu *Help1 = nullptr;
     QAction *Help2 = nullptr;
     QAction *UpdateNotifications1 = nullptr;
+    QAction *Messages1 = nullptr;
     QAction *SendFeedback1 = nullptr;
     QAction *About1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
@@ -81,9 +83,9 @@ struct TAppFormControls {
     QToolButton *ButtonStart = nullptr;
 
     // Status bar panels, left to right.
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
-    QLabel *StatusPanel2 = nullptr;
+    TStatusPanel *StatusPanel0 = nullptr;
+    TStatusPanel *StatusPanel1 = nullptr;
+    TStatusPanel *StatusPanel2 = nullptr;
     // The left and right halves, side by side.
     QWidget *FMainArea = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "capture/outputformat.h"
 #include "ui/imagelist.h"
 #include "ui/tappformcontrols.h"
+#include "ui/tstatuspanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -86,6 +87,7 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.UpdateNotifications1 = F.Help1->addAction(u"Update Notifications"_s);
     F.UpdateNotifications1->setCheckable(true);
     F.Help1->addSeparator();
+    F.Messages1 = F.Help1->addAction(u"Messages..."_s);
     F.SendFeedback1 = F.Help1->addAction(AppImage(ImageFeedback), u"Send &Feedback..."_s);
     F.About1 = F.Help1->addAction(AppImage(ImageAbout), u"&About..."_s);
 
@@ -127,21 +129,18 @@ QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
     leftLayout->addWidget(F.ListBox1);
 
     F.PopupMenu1 = new QMenu(&W);
-    // The desktop's own edit icons.
-    const auto item = [&F](const QString &caption, const QString &icon = QString()) {
-        QAction *action = F.PopupMenu1->addAction(caption);
-        if (!icon.isEmpty())
-            action->setIcon(QIcon::fromTheme(icon));
-        return action;
+    // The desktop's own edit icons, ours where it has none.
+    const auto edit = [&F](const QString &caption, const QString &icon, int fallback) {
+        return F.PopupMenu1->addAction(ThemedAppImage(icon, fallback), caption);
     };
-    F.BrowseURL1 = item(u"Browse URL"_s);
+    F.BrowseURL1 = F.PopupMenu1->addAction(u"Browse URL"_s);
     F.PopupMenu1->addSeparator();
-    F.Cut1 = item(u"Cut"_s, u"edit-cut"_s);
-    F.Copy1 = item(u"Copy"_s, u"edit-copy"_s);
-    F.Paste1 = item(u"Paste"_s, u"edit-paste"_s);
-    F.Delete1 = item(u"Delete"_s, u"edit-delete"_s);
+    F.Cut1 = edit(u"Cut"_s, u"edit-cut"_s, ImageCut);
+    F.Copy1 = edit(u"Copy"_s, u"edit-copy"_s, ImageCopy);
+    F.Paste1 = edit(u"Paste"_s, u"edit-paste"_s, ImagePaste);
+    F.Delete1 = edit(u"Delete"_s, u"edit-delete"_s, ImageDelete);
     F.PopupMenu1->addSeparator();
-    F.SelectAll1 = item(u"Select All"_s);
+    F.SelectAll1 = F.PopupMenu1->addAction(u"Select All"_s);
 
     auto *browserArea = new QWidget(&W);
     auto *browserLayout = new QVBoxLayout(browserArea);
@@ -153,7 +152,10 @@ QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
     F.URLCbx->setFixedHeight(22);
     browserLayout->addWidget(F.URLCbx);
     F.CEFWindowParent1 = new QWidget(browserArea);
-    F.CEFWindowParent1->setMinimumSize(200, 150);
+    F.CEFWindowParent1->setMinimumSize(150, 150);
+    // The theme's page colour until the browser shows a page.
+    F.CEFWindowParent1->setBackgroundRole(QPalette::Base);
+    F.CEFWindowParent1->setAutoFillBackground(true);
     browserLayout->addWidget(F.CEFWindowParent1, 1);
 
     auto *splitter = new QSplitter(Qt::Horizontal, &W);
@@ -240,12 +242,11 @@ QWidget *buildSettingsPanel(QMainWindow &W, TAppFormControls &F) {
 }
 
 void buildStatusBar(QMainWindow &W, TAppFormControls &F) {
-    F.StatusPanel0 = new QLabel(&W);
-    F.StatusPanel1 = new QLabel(&W);
-    F.StatusPanel2 = new QLabel(&W);
-    F.StatusPanel0->setFixedWidth(122);
-    F.StatusPanel1->setFixedWidth(400);
-    F.StatusPanel2->setMinimumWidth(50);
+    using TWidth = TStatusPanel::TWidth;
+    F.StatusPanel0 = new TStatusPanel(TWidth::Fixed, 122, &W);
+    // The run's step needs its room only while a run goes; the messages take the rest.
+    F.StatusPanel1 = new TStatusPanel(TWidth::FixedWhileShowing, 400, &W);
+    F.StatusPanel2 = new TStatusPanel(TWidth::Rest, 50, &W);
     W.statusBar()->addWidget(F.StatusPanel0);
     W.statusBar()->addWidget(F.StatusPanel1);
     W.statusBar()->addWidget(F.StatusPanel2, 1);

@@ -4,6 +4,7 @@
 #include "capture/tbrowserengine.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,6 +19,11 @@ TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
     connect(engine, &TBrowserEngine::PopupLoaded, this, &TPopupWindows::PopupLoaded);
     connect(engine, &TBrowserEngine::PopupTitleChange, this,
             [](QWidget *host, const QString &title) { host->setWindowTitle(title); });
+    connect(engine, &TBrowserEngine::PopupGeometryRequested, this, &TPopupWindows::PopupGeometryRequested);
+}
+
+void TPopupWindows::popupsChanged() {
+    Chromium1->SetPopupsAllowed(FPopups.size() < kMaxPopups);
 }
 
 void TPopupWindows::PopupRequested(int browserId, QWidget **host) {
@@ -28,15 +34,35 @@ void TPopupWindows::PopupRequested(int browserId, QWidget **host) {
     auto *popup = new QWidget(FWindow, Qt::Window);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowIcon(QApplication::windowIcon());
+    // Titled by its address as soon as the page has one.
     popup->setWindowTitle(AppTitle);
     popup->resize(800, 600);
     FPopups.insert(browserId, popup);
     connect(popup, &QObject::destroyed, this, [this, browserId] {
         FPopups.remove(browserId);
         FDevTools.remove(browserId);
+        popupsChanged();
     });
+    popupsChanged();
     popup->show();
     *host = popup;
+}
+
+void TPopupWindows::PopupGeometryRequested(QWidget *host, const QRect &geometry) {
+    const QScreen *screen = host->screen();
+    if (!screen || !host->isWindow())
+        return;
+    // Kept whole on the screen, however large or far off the page asks for.
+    const QRect room = screen->availableGeometry();
+    QRect wanted = host->geometry();
+    if (geometry.width() > 0)
+        wanted.setWidth(qBound(kMinPopupSide, geometry.width(), room.width()));
+    if (geometry.height() > 0)
+        wanted.setHeight(qBound(kMinPopupSide, geometry.height(), room.height()));
+    wanted.moveTopLeft(geometry.topLeft());
+    wanted.moveLeft(qBound(room.left(), wanted.left(), room.right() + 1 - wanted.width()));
+    wanted.moveTop(qBound(room.top(), wanted.top(), room.bottom() + 1 - wanted.height()));
+    host->setGeometry(wanted);
 }
 
 void TPopupWindows::PopupLoaded(QWidget *host) {

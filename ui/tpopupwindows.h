@@ -11,11 +11,15 @@ class TBrowserEngine;
 
 // The windows a page opens (window.open, target=_blank) and the DevTools
 // windows of those pop-ups. Each is a top-level window of ours with the
-// application's icon, owned by the main window so none outlives it.
+// application's icon, owned by the main window so none outlives it, placed
+// and sized as the page asks within the screen. Once kMaxPopups are open the
+// pages' window.open gives null until one closes.
 class TPopupWindows : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxPopups = 20;
+    // No page makes a window smaller than this on a side.
+    static constexpr int kMinPopupSide = 100;
 
     // tell: a message for the user (panel 2, stderr on the command line);
     // closing: whether the main window is closing.
@@ -29,6 +33,8 @@ public:
 private:
     void PopupRequested(int browserId, QWidget **host);
     void PopupLoaded(QWidget *host);
+    void PopupGeometryRequested(QWidget *host, const QRect &geometry);
+    void popupsChanged();
 
     TBrowserEngine *Chromium1;
     QWidget *FWindow;

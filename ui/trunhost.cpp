@@ -2,12 +2,12 @@
 
 #include "ui/imagelist.h"
 #include "ui/treporter.h"
+#include "ui/tstatuspanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -17,9 +17,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 TRunHost::TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
-                   std::function<void(const QString &)> showStatusText, QObject *parent)
+                   std::function<void(const QString &)> tell, QObject *parent)
     : QObject(parent), FControls(controls), FDataFolder(dataFolder), FReporter(reporter),
-      FShowStatusText(std::move(showStatusText)) {
+      FTell(std::move(tell)) {
     showStartButton(TStartButton::Ready);
 }
 
@@ -35,15 +35,16 @@ void TRunHost::attach(TBatchSequencer *sequencer) {
     connect(sequencer, &TBatchSequencer::BusyChanged, this, &TRunHost::setBusyCursor);
     connect(sequencer, &TBatchSequencer::StartRefused, this, [] { QApplication::beep(); });
     connect(sequencer, &TBatchSequencer::RunEnded, this, [] { QApplication::beep(); });
-    connect(sequencer, &TBatchSequencer::Failed, this, [this](const QString &reason) {
-        FShowStatusText(reason);
-        FReporter->failure(reason);
-    });
+    connect(sequencer, &TBatchSequencer::Failed, this, [this](const QString &reason) { FTell(reason); });
     connect(sequencer, &TBatchSequencer::ErrorReported, FReporter, &TReporter::error);
     connect(sequencer, &TBatchSequencer::Notice, FReporter, &TReporter::notice);
     // A failure to take the focus is of no consequence.
     connect(sequencer, &TBatchSequencer::LoadFinished, FControls.ListBox1,
             [this] { FControls.ListBox1->setFocus(); });
+    // The highlight follows the entry the browser shows.
+    connect(sequencer, &TBatchSequencer::EntryLoading, FControls.ListBox1, [this](int index) {
+        FControls.ListBox1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    });
 }
 
 void TRunHost::showStartButton(TStartButton state) {

@@ -9,13 +9,13 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
 class TReporter;
+class TStatusPanel;
 
 // The controls a batch run reads and the ones that show it.
 struct TRunControls {
@@ -33,8 +33,8 @@ struct TRunControls {
     QCheckBox *CheckBoxDatetime;
     QLineEdit *Edit1;
     QToolButton *ButtonStart;
-    QLabel *StatusPanel0;
-    QLabel *StatusPanel1;
+    TStatusPanel *StatusPanel0;
+    TStatusPanel *StatusPanel1;
 };
 
 // Hosts the batch run in the window: hands it the list and the capture
@@ -48,9 +48,9 @@ public:
     static constexpr int kImageStop = 52;
     static constexpr int kImageStopping = 53;
 
-    // showStatusText: the free-message panel, which writes nothing while the window closes.
+    // tell: a message for the user, kept with the others.
     TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
-             std::function<void(const QString &)> showStatusText, QObject *parent = nullptr);
+             std::function<void(const QString &)> tell, QObject *parent = nullptr);
     ~TRunHost() override;
 
     // Shows what the sequencer reports from now on.
@@ -68,6 +68,6 @@ private:
     TRunControls FControls;
     QString FDataFolder;
     TReporter *FReporter;
-    std::function<void(const QString &)> FShowStatusText;
+    std::function<void(const QString &)> FTell;
     bool FBusyCursor = false;
 };

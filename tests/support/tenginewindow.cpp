@@ -1,11 +1,17 @@
 #include "tenginewindow.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
-TEngineWindow::TEngineWindow() {
+TEngineWindow::TEngineWindow(const QByteArray &settings) {
+    if (!settings.isEmpty()) {
+        QFile ini(dir.filePath(u"settings.ini"_s));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(settings);
+    }
     TFolders folders;
     folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
     folders.exeFolder = dir.path();

@@ -15,7 +15,8 @@ struct TEngineWindow {
     TWebEngineBrowser engine{QString()};
     std::unique_ptr<TAppForm> form;
 
-    TEngineWindow();
+    // settings: what settings.ini holds when the window opens.
+    explicit TEngineWindow(const QByteArray &settings = {});
     // A path in the output folder.
     QString out(const QString &name) const;
 };

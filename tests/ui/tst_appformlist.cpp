@@ -95,6 +95,7 @@ private Q_SLOTS:
     void unreadableListShowsErrorAndKeepsList();
     void clipboardCommands();
     void listKeysDoWhatTheMenuDoes();
+    void popupMenuUsesTheDesktopsEditIcons_data();
     void popupMenuUsesTheDesktopsEditIcons();
     void dropsReadEachFileUntilOneFails();
     void addressBox();
@@ -194,30 +195,56 @@ void TestAppFormList::listKeysDoWhatTheMenuDoes() {
     QCOMPARE(entries(w.form->ListBox1), (QStringList{u"b"_s, u"c"_s}));
 }
 
+void TestAppFormList::popupMenuUsesTheDesktopsEditIcons_data() {
+    QTest::addColumn<bool>("themeHasThem");
+    QTest::newRow("a theme with edit icons") << true;
+    QTest::newRow("no icon theme") << false;
+}
+
 void TestAppFormList::popupMenuUsesTheDesktopsEditIcons() {
-    // A desktop icon theme of four icons.
+    QFETCH(bool, themeHasThem);
+    // A desktop icon theme of four icons, or of none.
     QTemporaryDir themes;
     QVERIFY(QDir().mkpath(themes.filePath(u"desk/16"_s)));
     QVERIFY(writeAll(themes.filePath(u"desk/index.theme"_s),
                      "[Icon Theme]\nName=desk\nDirectories=16\n\n[16]\nSize=16\nType=Fixed\n"));
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    for (const char *name : {"edit-cut", "edit-copy", "edit-paste", "edit-delete"})
-        QVERIFY(picture.save(themes.filePath(u"desk/16/%1.png"_s.arg(QLatin1String(name)))));
+    if (themeHasThem) {
+        for (const char *name : {"edit-cut", "edit-copy", "edit-paste", "edit-delete"})
+            QVERIFY(picture.save(themes.filePath(u"desk/16/%1.png"_s.arg(QLatin1String(name)))));
+    }
     const QStringList savedPaths = QIcon::themeSearchPaths();
     const QString savedTheme = QIcon::themeName();
     QIcon::setThemeSearchPaths({themes.path()});
     QIcon::setThemeName(u"desk"_s);
     TWindow w;
-    QHash<QString, QString> icons;
-    for (const QAction *item : w.form->PopupMenu1->actions())
-        icons.insert(item->text(), item->icon().isNull() ? QString() : item->icon().name());
+    // Theme icons are looked up when drawn: read while the theme is in force.
+    QHash<QString, QString> names;
+    QHash<QString, QImage> drawn;
+    for (const QAction *item : w.form->PopupMenu1->actions()) {
+        names.insert(item->text(), item->icon().isNull() ? u"(none)"_s : item->icon().name());
+        drawn.insert(item->text(),
+                     item->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
     QIcon::setThemeSearchPaths(savedPaths);
     QIcon::setThemeName(savedTheme);
-    QCOMPARE(icons.value(u"Cut"_s), u"edit-cut"_s);
-    QCOMPARE(icons.value(u"Copy"_s), u"edit-copy"_s);
-    QCOMPARE(icons.value(u"Paste"_s), u"edit-paste"_s);
-    QCOMPARE(icons.value(u"Delete"_s), u"edit-delete"_s);
+    const QStringList edits{u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s};
+    QSet<size_t> drawings;
+    for (const QString &caption : edits) {
+        QCOMPARE(names.value(caption), themeHasThem ? u"edit-"_s + caption.toLower() : QString());
+        // Something is drawn, and each item has a picture of its own.
+        const QImage image = drawn.value(caption);
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 128;
+        }
+        QVERIFY2(opaque > 10, qPrintable(caption));
+        drawings.insert(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
+    }
+    QCOMPARE(drawings.size(), themeHasThem ? 1 : 4);
+    QCOMPARE(names.value(u"Browse URL"_s), u"(none)"_s);
 }
 
 void TestAppFormList::dropsReadEachFileUntilOneFails() {

@@ -8,6 +8,7 @@
 #include "tfakeengine.h"
 #include "ui/tappform.h"
 #include "ui/tsettingsbinding.h"
+#include "ui/tstatuspanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,13 +175,27 @@ void TestAppFormRun::startButtonRunsTheList() {
     w.engine.titles = {{u"https://a.test/"_s, u"A"_s}, {u"https://b.test/"_s, u"B"_s}};
     w.form->SpinEdit1->setValue(1);
     w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    // Outside a run the step panel gives its room to the messages.
+    QCOMPARE(w.form->StatusPanel1->width(), 0);
+    w.form->ListBox1->setCurrentRow(0);
+    QSignalSpy steps(w.form->sequencer(), &TBatchSequencer::PanelTextChanged);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
     QCOMPARE(w.form->ButtonStart->text(), u"STOP"_s);
+    // While it shows a step it has its width: laid out before the run takes another.
+    QVERIFY(steps.wait(10000));
+    QCOMPARE(w.form->StatusPanel1->text().isEmpty(), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(w.form->StatusPanel1->width(), 400);
     QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
     QVERIFY(w.form->ButtonStart->isEnabled());
     QVERIFY(QFile::exists(w.dir.filePath(u"out/A.pdf"_s)));
     QVERIFY(QFile::exists(w.dir.filePath(u"out/B.pdf"_s)));
+    // The list highlights the entry the browser shows: the last one.
+    QCOMPARE(w.form->ListBox1->currentRow(), 1);
+    QCOMPARE(w.form->ListBox1->selectedItems().size(), 1);
+    QCOMPARE(w.form->ListBox1->selectedItems().first()->text(), u"https://b.test/"_s);
+    QTRY_COMPARE(w.form->StatusPanel1->width(), 0);
     // File > Start starts a run too, but cannot stop one.
     w.form->Start1->trigger();
     QCOMPARE(w.form->ButtonStart->text(), u"STOP"_s);

@@ -4,7 +4,9 @@
 #include "enginetestmain.h"
 #include "tenginewindow.h"
 #include "testfiles.h"
+
 #include "tloopbackserver.h"
+#include "ui/tstatuspanel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,8 +13,10 @@
 #include "ui/tdevtoolspane.h"
 #include "ui/tdownloads.h"
 #include "ui/tpopupwindows.h"
+#include "ui/tstatuspanel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,10 +26,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -140,6 +145,7 @@ private Q_SLOTS:
     void cleanup();
 
     void contextMenuOfTheMainBrowser();
+    void devToolsMenuItemShowsAndHidesThePane_data();
     void devToolsMenuItemShowsAndHidesThePane();
     void f12TogglesOncePerRelease();
     void hoveredLinkShowsInPanel2();
@@ -151,6 +157,9 @@ private Q_SLOTS:
     void downloadConfirmedInTheSaveDialog();
     void downloadCancelledInTheSaveDialogLeavesNothing();
     void downloadToAPlaceThatCannotBeWrittenSaysSo();
+    void downloadWholeBeforeTheDialogIsAnswered_data();
+    void downloadWholeBeforeTheDialogIsAnswered();
+    void messagesAreShownWholeAndKept();
     void downloadRefusedDuringARun();
     void closingTheWindowCancelsADownload();
 
@@ -166,6 +175,11 @@ private Q_SLOTS:
 
     void popupsOpenInWindowsOfTheirOwnUpToTwenty();
     void popupContextMenuOpensADevToolsWindow();
+    void popupTakesThePlaceItAsksFor_data();
+    void popupTakesThePlaceItAsksFor();
+    void pageDialogsAreWideEnoughForTheirTitles_data();
+    void pageDialogsAreWideEnoughForTheirTitles();
+    void darkThemeBrowserAreaBeforeTheFirstPage();
     void pageDialogsNeverBlockARun();
     void closingEndsWithPopupsAndDevToolsOpen();
 
@@ -229,8 +243,16 @@ void TestBrowserHost::contextMenuOfTheMainBrowser() {
     QVERIFY(!w->form->DevTools1->isChecked());
 }
 
+void TestBrowserHost::devToolsMenuItemShowsAndHidesThePane_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("the window as it opens") << 734;
+    QTest::newRow("a wide window") << 1000;
+}
+
 void TestBrowserHost::devToolsMenuItemShowsAndHidesThePane() {
-    w->form->resize(1000, 700);
+    QFETCH(int, width);
+    w->form->resize(width, 642);
+    QTRY_COMPARE(w->form->frameGeometry().width(), width);
     QVERIFY(w->form->DevTools1->isEnabled());
     w->form->DevTools1->trigger();
     QVERIFY(w->form->DevTools1->isChecked());
@@ -304,7 +326,7 @@ void TestBrowserHost::progressTexts_data() {
     QTest::newRow("cancelled") << int(TDownloadState::Cancelled) << qint64(1) << qint64(10)
                                << u"/d/f.bin canceled"_s;
     QTest::newRow("failed") << int(TDownloadState::Failed) << qint64(1) << qint64(10)
-                            << u"/d/f.bin failed: disk full"_s;
+                            << u"Failed: the download to /d/f.bin: disk full"_s;
 }
 
 void TestBrowserHost::progressTexts() {
@@ -416,7 +438,8 @@ void TestBrowserHost::downloadToAPlaceThatCannotBeWrittenSaysSo() {
     QVERIFY(writeAll(w->dir.filePath(u"blocker"_s), "x"));
     const QString target = w->dir.filePath(u"blocker/report.bin"_s);
     save(dialog, target);
-    QTRY_VERIFY_WITH_TIMEOUT(w->form->StatusPanel2->text().startsWith(target + u" failed: "_s), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w->form->StatusPanel2->text().startsWith(u"Failed: the download to "_s + target + u": "_s), 20000);
     QCOMPARE(filesIn(w->dir.filePath(u"Documents"_s)), QStringList());
     QVERIFY(!QFileInfo::exists(target));
 }
@@ -584,15 +607,26 @@ void TestBrowserHost::clientCertificateDuringARunIsNone() {
 void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
     server.setPage("/flood", "<html><head><title>Flood</title></head><body><script>"
-                             "for (let i = 0; i < 100; ++i) window.open('/child');"
+                             "let refused = 0;"
+                             "for (let i = 0; i < 100; ++i) refused += window.open('/child') === null;"
+                             "document.title = 'refused ' + refused;"
                              "</script></body></html>");
     QSignalSpy asked(&w->engine, &TBrowserEngine::PopupRequested);
+    QSignalSpy titles(&w->engine, &TBrowserEngine::TitleChange);
     QVERIFY(loadAndWait(*w, server.url(u"/flood"_s)));
-    QVERIFY(QTest::qWaitFor([&] { return asked.size() == 100; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0) != u"Flood"_s; }, 20000));
+    const int refused = titles.last().at(0).toString().section(u' ', 1).toInt();
+    // Every call is either refused at once, with null, or asked for a window;
+    // how many reach the asking before the twentieth window is made is the engine's.
+    QVERIFY(QTest::qWaitFor([&] { return refused + asked.size() == 100; }, 20000));
+    QVERIFY2(refused >= 1, qPrintable(titles.last().at(0).toString()));
     TPopupWindows *popups = w->form->popupWindows();
     QCOMPARE(popups->count(), TPopupWindows::kMaxPopups);
-    QCOMPARE(w->form->StatusPanel2->text(),
-             u"A pop-up window was refused: 20 pop-up windows are open already."_s);
+    // Those asked for beyond twenty are refused and the user told.
+    if (asked.size() > TPopupWindows::kMaxPopups) {
+        QCOMPARE(w->form->StatusPanel2->text(),
+                 u"A pop-up window was refused: 20 pop-up windows are open already."_s);
+    }
     QList<QWidget *> windows;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != w->form.get() && top->isVisible() && viewIn(top))
@@ -600,12 +634,22 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     }
     QCOMPARE(windows.size(), 20);
     QTRY_COMPARE(windows.first()->windowTitle(), u"Child"_s);
+    // With twenty open the page's window.open gives null, as a blocked pop-up's does.
+    const auto openFromPage = [&] {
+        QSignalSpy opened(&w->engine, &TBrowserEngine::TitleChange);
+        w->engine.ExecuteJavaScript(u"document.title = 'open:' + (window.open('/child') === null)"_s);
+        return opened.wait(20000) ? opened.last().at(0).toString() : QString();
+    };
+    QCOMPARE(openFromPage(), u"open:true"_s);
     QCOMPARE(windows.first()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     // A closed pop-up frees its page and its place.
     QPointer<QWebEnginePage> page = viewIn(windows.first())->page();
     windows.first()->close();
     QTRY_VERIFY(!page);
     QCOMPARE(popups->count(), 19);
+    // A place is free again: the next one opens.
+    QCOMPARE(openFromPage(), u"open:false"_s);
+    QTRY_COMPARE(popups->count(), 20);
 }
 
 void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
@@ -649,7 +693,7 @@ void TestBrowserHost::pageDialogsNeverBlockARun() {
     QSignalSpy answered(&w->engine, &TBrowserEngine::JavaScriptDialogAnswered);
     QVERIFY(runList(*w, {server.url(u"/dialogs"_s)}));
     QCOMPARE(answered.size(), 3);
-    QCOMPARE(answered.first().at(0).toString(), u"the page's alert \"hello\" was answered with OK"_s);
+    QCOMPARE(answered.first().at(0).toString(), u"The page's alert \"hello\" was answered with OK"_s);
     QVERIFY(readAll(w->out(u"Dialogs.html"_s)).contains("confirm=false prompt=null"));
     QVERIFY(!w->form->findChild<QMessageBox *>());
 }
@@ -667,6 +711,207 @@ void TestBrowserHost::closingEndsWithPopupsAndDevToolsOpen() {
     QVERIFY(closed.wait(10000));
     QVERIFY(!popup);
     QVERIFY(w->form->canClose());
+}
+
+void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered_data() {
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("proposedName");
+    // Saved under the proposed name: the download's own file, nothing to ask.
+    QTest::newRow("proposed name") << QString() << QString() << false << u"report.bin"_s;
+    // Another file of that name in the chosen place: asked, and replaced on Yes.
+    QTest::newRow("another file, replaced") << u"other.bin"_s << u"other.bin"_s << true << u"report.bin"_s;
+    QTest::newRow("another file, kept") << u"other.bin"_s << u"other.bin"_s << false << u"report.bin"_s;
+    // A file of the suggested name is there before: the download takes the next free name.
+    QTest::newRow("name taken before") << u"report.bin"_s << QString() << false << u"report (1).bin"_s;
+}
+
+void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered() {
+    QFETCH(QString, existing);
+    QFETCH(QString, chosen);
+    QFETCH(bool, replace);
+    QFETCH(QString, proposedName);
+    const QString documents = w->dir.filePath(u"Documents"_s);
+    QVERIFY(QDir().mkpath(documents));
+    if (!existing.isEmpty())
+        QVERIFY(writeAll(QDir(documents).filePath(existing), "already here"));
+    QByteArray bytes(3 * 1024 * 1024, 'x');
+    server.setDownload("/file", "report.bin", bytes, true);
+    w->form->AllowDownloads1->trigger();
+    w->engine.LoadURL(server.url(u"/file"_s));
+    auto *dialog = waitForChild<QFileDialog>(w->form.get());
+    QVERIFY(dialog);
+    const QString proposed = QDir(documents).filePath(proposedName);
+    QCOMPARE(dialog->selectedFiles().value(0), proposed);
+    // The whole file is on disk before the user answers.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(proposed).size() == bytes.size(), 20000);
+    const QString target = chosen.isEmpty() ? proposed : QDir(documents).filePath(chosen);
+    save(dialog, target);
+    if (chosen.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+        QVERIFY(!w->form->findChild<QMessageBox *>());
+    } else {
+        auto *question = waitForChild<QMessageBox>(w->form.get());
+        QVERIFY(question);
+        QCOMPARE(question->text(), chosen + u" already exists.\nDo you want to replace it?"_s);
+        QVERIFY(question->width() >= question->fontMetrics().horizontalAdvance(question->windowTitle()));
+        question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (replace) {
+            QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+        } else {
+            // No goes back to the save dialog; cancelled there, nothing of the download stays.
+            auto *again = waitForChild<QFileDialog>(w->form.get());
+            QVERIFY(again);
+            again->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w->form->StatusPanel2->text().endsWith(u" canceled"_s), 20000);
+            QTRY_VERIFY(!QFileInfo::exists(proposed));
+        }
+    }
+    if (replace || chosen.isEmpty())
+        QCOMPARE(readAll(target), bytes);
+    // What was there before is left as it was, unless the user chose to replace it.
+    if (!existing.isEmpty() && !replace)
+        QCOMPARE(readAll(QDir(documents).filePath(existing)), QByteArray("already here"));
+}
+
+void TestBrowserHost::messagesAreShownWholeAndKept() {
+    const QByteArray name = "a-report-with-a-very-long-name-" + QByteArray(80, 'n') + "-end.bin";
+    server.setDownload("/file.bin", name, QByteArray(5000, 'x'), true);
+    QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
+    w->engine.LoadURL(server.url(u"/file.bin"_s));
+    QVERIFY(asked.wait(20000));
+    TStatusPanel *panel = w->form->StatusPanel2;
+    const QString whole = panel->text();
+    QVERIFY2(whole.contains(QString::fromUtf8(name)) && whole.endsWith(u"turns them on)."_s),
+             qPrintable(whole));
+    // Outside a run the messages have the bar beside the load state.
+    QCOMPARE(w->form->StatusPanel1->width(), 0);
+    QVERIFY(panel->width() > w->form->width() - 200);
+    // Cut in the middle: its start and its end still read; the whole in the tooltip.
+    const QString shown = panel->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(u"The download of"_s));
+    QVERIFY(shown.endsWith(u"turns them on)."_s));
+    QCOMPARE(panel->toolTip(), whole);
+
+    // Later messages replace it in the panel; Help > Messages keeps them all, with their times.
+    w->form->Tell(u"A later message"_s);
+    QCOMPARE(panel->text(), u"A later message"_s);
+    w->form->Messages1->trigger();
+    auto *messages = waitForChild<QDialog>(w->form.get());
+    QVERIFY(messages);
+    QCOMPARE(messages->objectName(), u"Messages"_s);
+    auto *text = messages->findChild<QPlainTextEdit *>();
+    QVERIFY(text && text->isReadOnly());
+    const QStringList lines = text->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression timed(u"^\\d\\d:\\d\\d:\\d\\d  (.*)$"_s);
+    QCOMPARE(timed.match(lines.at(0)).captured(1), whole);
+    QCOMPARE(timed.match(lines.at(1)).captured(1), u"A later message"_s);
+    // One that comes while the window is open is added to it; Copy All copies them.
+    w->form->Tell(u"Third"_s);
+    QVERIFY(text->toPlainText().endsWith(u"  Third"_s));
+    QPushButton *copy = nullptr;
+    for (QPushButton *button : messages->findChildren<QPushButton *>()) {
+        if (button->text() == u"Copy All"_s)
+            copy = button;
+    }
+    QVERIFY(copy);
+    copy->click();
+    QCOMPARE(QApplication::clipboard()->text(), text->toPlainText());
+    messages->close();
+}
+
+void TestBrowserHost::popupTakesThePlaceItAsksFor_data() {
+    QTest::addColumn<QString>("features");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << u"width=300,height=200,left=40,top=50"_s << QSize(300, 200);
+    // More than the screen: kept on it.
+    QTest::newRow("larger than the screen") << u"width=9000,height=9000"_s << QSize();
+}
+
+void TestBrowserHost::popupTakesThePlaceItAsksFor() {
+    QFETCH(QString, features);
+    QFETCH(QSize, size);
+    // A page that takes its time and has no title: the window shows its address meanwhile.
+    server.setPage("/untitled", "<html><body>no title here</body></html>");
+    QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
+    w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/untitled"_s) + u"', 'small', '"_s +
+                                features + u"')"_s);
+    QVERIFY(loaded.wait(20000));
+    auto *host = loaded.first().at(0).value<QWidget *>();
+    const QRect screen = host->screen()->availableGeometry();
+    if (size.isValid()) {
+        QTRY_COMPARE(host->geometry().size(), size);
+        QCOMPARE(host->geometry().topLeft(), screen.topLeft() + QPoint(40, 50));
+    } else {
+        QTRY_VERIFY(host->geometry().width() == screen.width());
+        QVERIFY(screen.contains(host->geometry()));
+    }
+    QVERIFY2(host->windowTitle().contains(u"/untitled"_s), qPrintable(host->windowTitle()));
+    host->close();
+}
+
+void TestBrowserHost::pageDialogsAreWideEnoughForTheirTitles_data() {
+    QTest::addColumn<QString>("call");
+    QTest::newRow("alert") << u"alert('x')"_s;
+    QTest::newRow("confirm") << u"confirm('?')"_s;
+}
+
+void TestBrowserHost::pageDialogsAreWideEnoughForTheirTitles() {
+    QFETCH(QString, call);
+    server.setPage("/plain", "<html><head><title>Plain</title></head><body>plain</body></html>");
+    QVERIFY(loadAndWait(*w, server.url(u"/plain"_s)));
+    // The page's dialog runs its own loop until answered: it is looked at and
+    // answered from a timer, which runs inside that loop.
+    QString title;
+    int width = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        title = box->windowTitle();
+        width = box->width();
+        answer.stop();
+        box->buttons().first()->click();
+    });
+    answer.start(50);
+    w->engine.ExecuteJavaScript(call);
+    QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 20000);
+    // The title, "JavaScript Alert - http://127.0.0.1:port", fits beside a title bar's buttons.
+    QVERIFY(title.startsWith(u"JavaScript "_s));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title);
+    QVERIFY2(width >= needed + 100, qPrintable(u"%1 < %2"_s.arg(width).arg(needed)));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestBrowserHost::darkThemeBrowserAreaBeforeTheFirstPage() {
+    // A window of its own, made with the dark theme chosen.
+    w.reset();
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    TEngineWindow dark("[Settings]\nVCL=Dark\n");
+    QSignalSpy created(&dark.engine, &TBrowserEngine::AfterCreated);
+    QVERIFY(dark.engine.Initialized() || created.wait(20000));
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    QVERIFY(base.lightness() < 100);
+    // The area and the page the browser shows before any load are both the theme's page colour.
+    QWidget *area = dark.form->CEFWindowParent1;
+    const auto centre = [&] {
+        const QImage shot = area->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(centre(), base, 20000);
+    // A page is white beneath as ever.
+    server.setPage("/plain", "<html><body></body></html>");
+    QVERIFY(loadAndWait(dark, server.url(u"/plain"_s)));
+    QTRY_COMPARE_WITH_TIMEOUT(centre(), QColor(Qt::white), 20000);
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
 }
 
 // The engine reads the user's NSS database and camera devices when it starts,

@@ -95,10 +95,10 @@ void TestHostilePages::pageDialogsAreAnsweredHeadless() {
     QVERIFY(finished(process));
     const QByteArray errors = process.readAllStandardError();
     QCOMPARE(process.exitCode(), 0);
-    QVERIFY2(errors.contains("glintpage: the page's alert \"hello\" was answered with OK\n"),
+    QVERIFY2(errors.contains("glintpage: The page's alert \"hello\" was answered with OK\n"),
              errors.constData());
-    QVERIFY(errors.contains("glintpage: the page's confirm \"sure?\" was answered with Cancel\n"));
-    QVERIFY(errors.contains("glintpage: the page's prompt \"name?\" was answered with Cancel\n"));
+    QVERIFY(errors.contains("glintpage: The page's confirm \"sure?\" was answered with Cancel\n"));
+    QVERIFY(errors.contains("glintpage: The page's prompt \"name?\" was answered with Cancel\n"));
     QVERIFY(readAll(install.dir.filePath(u"out/dialogs.html"_s)).contains("confirm=false prompt=null"));
 }
 

@@ -6,6 +6,8 @@
 #include "tenginewindow.h"
 #include "testfiles.h"
 
+#include "ui/tstatuspanel.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>

@@ -1,0 +1,44 @@
+#include "ui/tstatuspanel.h"
+
+#include <QPainter>
+#include <QStyle>
+
+TStatusPanel::TStatusPanel(TWidth kind, int width, QWidget *parent)
+    : QLabel(parent), FKind(kind), FWidth(width) {
+    if (FKind == TWidth::Fixed)
+        setFixedWidth(FWidth);
+}
+
+void TStatusPanel::setText(const QString &text) {
+    QLabel::setText(text);
+    setToolTip(text);
+    // The status bar lays its panels out by their size hints.
+    updateGeometry();
+}
+
+QString TStatusPanel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+QSize TStatusPanel::sizeHint() const {
+    const QSize natural = QLabel::sizeHint();
+    switch (FKind) {
+    case TWidth::Fixed:
+        return {FWidth, natural.height()};
+    case TWidth::FixedWhileShowing:
+        return {text().isEmpty() ? 0 : FWidth, natural.height()};
+    case TWidth::Rest:
+        break;
+    }
+    return {FWidth, natural.height()};
+}
+
+QSize TStatusPanel::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void TStatusPanel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+// One panel of the status bar. A text wider than the panel is cut in the
+// middle, where addresses and paths carry least, and the whole text is the
+// panel's tooltip. A panel with a width of its own can give that width to the
+// panels beside it while it has nothing to say.
+class TStatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    enum class TWidth { Fixed, FixedWhileShowing, Rest };
+
+    TStatusPanel(TWidth kind, int width, QWidget *parent);
+
+    // Hides QLabel::setText: the tooltip and the width follow the text.
+    void setText(const QString &text);
+    // The text as painted, cut to the panel's width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TWidth FKind;
+    int FWidth;
+};
