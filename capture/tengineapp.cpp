@@ -2,6 +2,7 @@
 
 #include "app/datafolder.h"
 #include "app/programoutput.h"
+#include "capture/engineaccessibility.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -96,6 +97,7 @@ bool TEngineApp::StartMainProcess(QString *error) {
     flags += " --disable-background-networking --disable-component-update";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HideEngineWindowsFromAccessibility();
 
     // Information and above, from the engine and from the pages' consoles.
     QLoggingCategory::setFilterRules(u"js.info=true\nqt.webengine*.info=true"_s);

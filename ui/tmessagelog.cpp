@@ -46,7 +46,6 @@ QDialog *TMessageLog::showIn(QWidget *window) const {
     auto *layout = new QVBoxLayout(dialog);
     auto *text = new QPlainTextEdit(dialog);
     text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setPlainText(lines());
     text->moveCursor(QTextCursor::End);
     layout->addWidget(text);

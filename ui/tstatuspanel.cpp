@@ -17,11 +17,14 @@ void TStatusPanel::setText(const QString &text) {
 }
 
 QString TStatusPanel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    // A little room to spare: a text measured to the last pixel loses its
+    // last glyph's overhang when drawn.
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width() - kSpare);
 }
 
 QSize TStatusPanel::sizeHint() const {
-    const QSize natural = QLabel::sizeHint();
+    // As tall empty as with a line in it, so that the bar never jumps.
+    const QSize natural(0, qMax(QLabel::sizeHint().height(), fontMetrics().height()));
     switch (FKind) {
     case TWidth::Fixed:
         return {FWidth, natural.height()};

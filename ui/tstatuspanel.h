@@ -25,6 +25,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int kSpare = 4;
+
     TWidth FKind;
     int FWidth;
 };

@@ -15,6 +15,7 @@
 #include "ui/tpopupwindows.h"
 #include "ui/tstatuspanel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -180,6 +181,7 @@ private Q_SLOTS:
     void pageDialogsAreWideEnoughForTheirTitles_data();
     void pageDialogsAreWideEnoughForTheirTitles();
     void darkThemeBrowserAreaBeforeTheFirstPage();
+    void accessibleWindowsAreTheVisibleOnes();
     void pageDialogsNeverBlockARun();
     void closingEndsWithPopupsAndDevToolsOpen();
 
@@ -912,6 +914,25 @@ void TestBrowserHost::darkThemeBrowserAreaBeforeTheFirstPage() {
     QTRY_COMPARE_WITH_TIMEOUT(centre(), QColor(Qt::white), 20000);
     QApplication::setStyle(style);
     QApplication::setPalette(palette);
+}
+
+void TestBrowserHost::accessibleWindowsAreTheVisibleOnes() {
+    server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
+    QVERIFY(loadAndWait(*w, server.url(u"/child"_s)));
+    QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
+    w->engine.ExecuteJavaScript(u"window.open('/child')"_s);
+    QVERIFY(loaded.wait(20000));
+    // What a screen reader lists as the program's windows.
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QStringList names;
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (QAccessibleInterface *child = application->child(i))
+            names.append(child->text(QAccessible::Name));
+    }
+    QVERIFY2(!names.contains(u"Offscreen"_s), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(w->form->windowTitle()), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(u"Child"_s), qPrintable(names.join(u'|')));
 }
 
 // The engine reads the user's NSS database and camera devices when it starts,
