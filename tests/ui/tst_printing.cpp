@@ -6,6 +6,7 @@
 #include "tenginewindow.h"
 #include "testfiles.h"
 
+#include "ui/tmessagelog.h"
 #include "ui/tstatuspanel.h"
 
 #include <QAction>
@@ -193,6 +194,11 @@ void TestPrinting::refusedJobFailsTheRun() {
     QVERIFY2(panel.startsWith(u"Failed: "_s) && panel.contains(queue.name) && panel.contains(u"accepting"_s),
              qPrintable(panel));
     QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
+    // The reason stands right beside "Stopped", whole in its tooltip, and stays in the messages.
+    QTRY_COMPARE(w.form->StatusPanel1->width(), 0);
+    QVERIFY(w.form->StatusPanel2->x() < w.form->StatusPanel0->geometry().right() + 20);
+    QCOMPARE(w.form->StatusPanel2->toolTip(), panel);
+    QVERIFY(w.form->messageLog()->lines().endsWith(panel));
     // A page that was not printed is not written as if it had been.
     QCOMPARE(outputs(w).filter(u".png"_s), QStringList());
     QCOMPARE(queue.titles(), QStringList());
