@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
@@ -130,17 +131,33 @@ bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
         return false;
     FHost = host;
     if (!host->layout()) {
-        auto *layout = new QVBoxLayout(host);
+        // One cell: the view, and over it the cover until the first page.
+        auto *layout = new QGridLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
     }
     // Whichever goes first, the host or the view, the browser is gone.
     connect(host, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
     FBrowserId = ++FLastBrowserId;
     attachView();
+    coverUntilFirstLoad();
     const int id = FBrowserId;
     QMetaObject::invokeMethod(
         this, [this, id] { Q_EMIT AfterCreated(id); }, Qt::QueuedConnection);
     return true;
+}
+
+void TWebEngineBrowser::coverUntilFirstLoad() {
+    // The engine's empty view is a white sheet, a dark theme's too: the
+    // host's colour covers it until a page comes. The view itself stays
+    // shown, so that the engine prepares its page behind the cover.
+    auto *grid = qobject_cast<QGridLayout *>(FHost->layout());
+    if (!grid)
+        return;
+    auto *cover = new QWidget(FHost);
+    cover->setBackgroundRole(QPalette::Base);
+    cover->setAutoFillBackground(true);
+    grid->addWidget(cover, 0, 0);
+    connect(FPage, &QWebEnginePage::loadStarted, cover, &QObject::deleteLater, Qt::SingleShotConnection);
 }
 
 TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
@@ -158,12 +175,11 @@ TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
 void TWebEngineBrowser::attachView() {
     FView = new QWebEngineView(FHost);
     FPage = newPage(FView);
-    FHost->layout()->addWidget(FView);
+    if (auto *grid = qobject_cast<QGridLayout *>(FHost->layout()))
+        grid->addWidget(FView, 0, 0);
+    else
+        FHost->layout()->addWidget(FView);
     wirePage(FPage, FView, FBrowserId);
-    // Until a page comes the host shows through in its theme's colour (a
-    // dark theme's too): the engine's empty view is a white sheet.
-    FView->hide();
-    connect(FPage, &QWebEnginePage::loadStarted, FView, &QWidget::show, Qt::SingleShotConnection);
 
     FLoadAsked = false;
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {

@@ -101,6 +101,7 @@ private:
 
     void init();
     void attachView();
+    void coverUntilFirstLoad();
     TWebEnginePage *newPage(QWebEngineView *view);
     void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
     QWebEnginePage *createPopup();

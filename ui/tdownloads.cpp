@@ -1,5 +1,6 @@
 #include "ui/tdownloads.h"
 
+#include "capture/outputnaming.h"
 #include "dialogs/titlewidth.h"
 
 #include <QAction>
@@ -9,28 +10,6 @@
 #include <QMessageBox>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The path itself when nothing is there, else the first free "name (n).ext".
-QString freeName(const QString &path) {
-    const auto taken = [](const QString &candidate) {
-        return QFileInfo::exists(candidate) || QFileInfo::exists(candidate + u".download"_s);
-    };
-    if (!taken(path))
-        return path;
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size() + 1);
-    for (int n = 1;; ++n) {
-        const QString name = u"%1 (%2)"_s.arg(stem).arg(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
-        const QString candidate = info.dir().filePath(name);
-        if (!taken(candidate))
-            return candidate;
-    }
-}
-
-} // namespace
 
 TDownloads::TDownloads(TBrowserEngine *engine, QWidget *window, QAction *allow, const QString &documents,
                        std::function<void(const QString &)> showProgress,
@@ -73,7 +52,7 @@ void TDownloads::Chromium1BeforeDownload(int id, const QString &suggestedName, Q
                 .arg(name));
         return;
     }
-    *path = freeName(FDocuments.isEmpty() ? name : QDir(FDocuments).filePath(name));
+    *path = UniqueFileName(FDocuments.isEmpty() ? name : QDir(FDocuments).filePath(name));
     // The download runs while the user confirms or changes the place; the
     // dialog opens once the engine has taken the download (and made its folder).
     QMetaObject::invokeMethod(

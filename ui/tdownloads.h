@@ -13,7 +13,7 @@ class QWidget;
 // proposed in the Documents folder under its suggested name and the user
 // confirms or changes the place in a save dialog while it runs; its progress
 // goes to panel 2, its end is told. A name already taken in the folder gets a
-// number, as browsers do, so the download never writes over a file before the
+// number, as browsers do ("report (2).bin"), so the download never writes over a file before the
 // user has confirmed anything. With the item off, or while nobody can answer (a run, a
 // command line), it is refused and the user told why.
 class TDownloads : public QObject {

@@ -726,7 +726,7 @@ void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered_data() {
     QTest::newRow("another file, replaced") << u"other.bin"_s << u"other.bin"_s << true << u"report.bin"_s;
     QTest::newRow("another file, kept") << u"other.bin"_s << u"other.bin"_s << false << u"report.bin"_s;
     // A file of the suggested name is there before: the download takes the next free name.
-    QTest::newRow("name taken before") << u"report.bin"_s << QString() << false << u"report (1).bin"_s;
+    QTest::newRow("name taken before") << u"report.bin"_s << QString() << false << u"report (2).bin"_s;
 }
 
 void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered() {
