@@ -193,6 +193,14 @@ void TPartFile::clearLeftovers(const QString &folder) {
     }
 }
 
+QString ReplaceFileWith(const QString &target, const QByteArray &bytes) {
+    TPartFile part;
+    if (part.create(QFileInfo(target).absolutePath()) && part.write(bytes) &&
+        part.commitReplacing(target, true))
+        return {};
+    return part.error();
+}
+
 QString WriteFileInPlace(const QString &path, const QByteArray &bytes) {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)

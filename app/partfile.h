@@ -52,6 +52,10 @@ private:
     QString FError;
 };
 
+// Puts bytes at target whole through a part file in its folder, replacing any
+// file there, flushed to the disk; the reason when it could not, else empty.
+QString ReplaceFileWith(const QString &target, const QByteArray &bytes);
+
 // Writes the whole file at path, created or emptied first; the system's reason
 // when any byte could not be written, else empty.
 QString WriteFileInPlace(const QString &path, const QByteArray &bytes);

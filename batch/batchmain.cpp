@@ -9,8 +9,8 @@
 #include "app/versioninfo.h"
 #include "batch/tbatchrunner.h"
 #include "capture/outputformat.h"
-#include "capture/tengineapp.h"
-#include "capture/twebenginebrowser.h"
+#include "engine/tengineapp.h"
+#include "engine/twebenginebrowser.h"
 #include "urllist/listfile.h"
 
 #include <QApplication>

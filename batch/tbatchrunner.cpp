@@ -3,10 +3,11 @@
 #include "app/partfile.h"
 #include "capture/captureaddress.h"
 #include "capture/outputnaming.h"
+#include "capture/pagesaving.h"
 #include "capture/pagescripts.h"
-#include "capture/rasteriser.h"
 #include "capture/tbrowserengine.h"
 #include "capture/temppdf.h"
+#include "raster/rasteriser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -103,7 +104,7 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                 // A served PDF is the document the user listed: kept as it is,
                 // or drawn page by page; a page-only format cannot have it.
                 const bool paged = FOptions.format == TBatchFormat::Pdf || imageFormatOf(FOptions.format);
-                *answer = mimeType == u"application/pdf"_s && paged ? TServedFile::Take : TServedFile::Refuse;
+                *answer = AnswerServedFile(mimeType, paged);
                 if (*answer == TServedFile::Refuse)
                     return;
                 s.phase = TPhase::Saving;
@@ -151,12 +152,11 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                         s.pageHeight = int(std::ceil(height));
                         return captureScreenshot(s);
                     }
-                    TPartFile part;
                     const QString target = targetOf(s, u".png"_s);
-                    if (!part.create(FOptions.outputDir) ||
-                        !part.write(QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1())) ||
-                        !part.commitReplacing(target, true))
-                        return failed(s, u"failed"_s, part.error());
+                    if (const QString error = ReplaceFileWith(
+                            target, QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1()));
+                        !error.isEmpty())
+                        return failed(s, u"failed"_s, error);
                     // The image is good, but a reader of the report should know it is not all of the page.
                     record(s, u"ok"_s, {target},
                            s.pageHeight > kFullPageLimit
@@ -283,12 +283,9 @@ void TBatchRunner::save(TSlot &slot) {
                 // A late answer for an entry that has moved on is dropped.
                 if (slot.phase != TPhase::Saving || slot.attempt != attempt || slot.entry.index != index)
                     return;
-                TPartFile part;
                 const QString target = targetOf(slot, u".html"_s);
-                // UTF-8 with a byte-order mark, as the window writes it.
-                if (!part.create(FOptions.outputDir) || !part.write("\xEF\xBB\xBF" + html.toUtf8()) ||
-                    !part.commitReplacing(target, true))
-                    return failed(slot, u"failed"_s, part.error());
+                if (const QString error = WritePageSource(html, target); !error.isEmpty())
+                    return failed(slot, u"failed"_s, error);
                 saved(slot, {target});
             });
         return;
@@ -315,20 +312,18 @@ void TBatchRunner::save(TSlot &slot) {
 void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QString &error) {
     if (!error.isEmpty())
         return failed(slot, u"failed"_s, error);
-    QFile served(path);
-    const QByteArray bytes = served.open(QIODevice::ReadOnly) ? served.readAll() : QByteArray();
-    if (!bytes.startsWith("%PDF-"))
-        return failed(slot, u"failed"_s, u"the address said it serves a PDF, but what it sent is not one"_s);
+    QByteArray bytes;
+    if (const QString notPdf = ReadServedPdf(path, &bytes); !notPdf.isEmpty())
+        return failed(slot, u"failed"_s, notPdf);
     if (FOptions.format != TBatchFormat::Pdf) {
         slot.partFile = partOf(slot, u"pdf"_s);
         if (const QString written = WriteFileInPlace(slot.partFile, bytes); !written.isEmpty())
             return failed(slot, u"failed"_s, written);
         return rasterise(slot, slot.partFile, stemOf(slot));
     }
-    TPartFile part;
     const QString target = targetOf(slot, u".pdf"_s);
-    if (!part.create(FOptions.outputDir) || !part.write(bytes) || !part.commitReplacing(target, true))
-        return failed(slot, u"failed"_s, part.error());
+    if (const QString written = ReplaceFileWith(target, bytes); !written.isEmpty())
+        return failed(slot, u"failed"_s, written);
     saved(slot, {target});
 }
 

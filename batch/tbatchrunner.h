@@ -24,6 +24,13 @@ class QPdfDocument;
 // files are in place; a page that does not finish within the time-out, or
 // whose save fails, is tried again up to the retries, then recorded as
 // timeout or failed, and the run goes on.
+//
+// It saves a page by the same rules as the window's run (capture/pagesaving.h,
+// capture/pagescripts.h, the naming and the rasteriser). It differs by design:
+// it runs on timers rather than the window's ticks, so the scripts run once
+// after the load and the save is issued once; its files carry the entry's
+// number and replace the files of an earlier run, which a resumed run relies
+// on, where the window never replaces a PDF or screenshot.
 class TBatchRunner : public QObject {
     Q_OBJECT
 public:

@@ -4,8 +4,8 @@
 //                      and the peak memory of the program and its engine processes
 // Pages are local files; nothing leaves the machine.
 
-#include "capture/tengineapp.h"
-#include "capture/twebenginebrowser.h"
+#include "engine/tengineapp.h"
+#include "engine/twebenginebrowser.h"
 #include "ui/tappform.h"
 #include "ui/tstatuspanel.h"
 

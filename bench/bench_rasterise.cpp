@@ -2,7 +2,7 @@
 // pages per second and peak memory:  bench_rasterise PDF FORMAT OUTDIR
 // With "make N PDF" it writes an N-page test document first.
 
-#include "capture/rasteriser.h"
+#include "raster/rasteriser.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The names the outputs get: from the page's title or the user's own name.
+// What the file system asks of any name is in app/filenames.h, included here.
+
+#include "app/filenames.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -11,22 +16,8 @@
 // and an empty result becomes "NoName".
 QString SanitizeFileName(const QString &text);
 
-// The path itself when nothing exists there, otherwise the first of
-// "stem (2).ext", "stem (3).ext", ... that names nothing. Every name it
-// returns fits the 255 bytes a Linux file name may have: the stem is
-// shortened, never the number or the extension.
-QString UniqueFileName(const QString &path);
-
-// folderPrefix + stem + suffix, with the stem shortened (by whole characters)
-// until the file name fits in 255 bytes of UTF-8. The prefix is the folder
-// with its trailing separator, or empty.
-QString FitFileName(const QString &folderPrefix, const QString &stem, const QString &suffix);
-
 // "yyyy-mm-dd_hh-nn-ss" of the given local time.
 QString DateTimeText(const QDateTime &time);
-
-// The folder text with a trailing separator added when it has none.
-QString WithTrailingSeparator(const QString &folder);
 
 // The naming choices of the capture settings.
 struct TNamingSettings {

@@ -3,10 +3,11 @@
 #include "app/apperror.h"
 #include "capture/captureaddress.h"
 #include "capture/cupsprinting.h"
+#include "capture/pagesaving.h"
 #include "capture/pagescripts.h"
-#include "capture/rasteriser.h"
 #include "capture/screenshot.h"
 #include "capture/tbrowserengine.h"
+#include "raster/rasteriser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -450,13 +451,12 @@ void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
     FEngine->GetSource([self, fileName](const QString &source) {
         if (!self)
             return;
-        TPartFile file;
-        if (file.create(QFileInfo(fileName).absolutePath()) && file.write("\xEF\xBB\xBF" + source.toUtf8()) &&
-            file.commitReplacing(fileName, true)) {
+        const QString error = WritePageSource(source, fileName);
+        if (error.isEmpty()) {
             self->PageSaved = true;
             return;
         }
-        self->failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, file.error()));
+        self->failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, error));
     });
 }
 
@@ -495,7 +495,7 @@ void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString
     // by page; a screenshot or a page source cannot be made of it.
     const TCaptureSettings settings = FHost->captureSettings();
     const bool paged = !CmdArchive && !settings.visibleAreaOnly && settings.format != u"HTML"_s;
-    *answer = mimeType == u"application/pdf"_s && paged ? TServedFile::Take : TServedFile::Refuse;
+    *answer = AnswerServedFile(mimeType, paged);
     if (*answer == TServedFile::Refuse)
         return;
     FServedFileWanted = true;
@@ -509,10 +509,9 @@ void TBatchSequencer::Chromium1ServedFileReady(const QString &path, const QStrin
     const QString failed = u"Failed: %1 could not be loaded: "_s.arg(FLoadIssuedFor);
     if (!error.isEmpty())
         return failSave(failed + error);
-    QFile served(path);
-    const QByteArray bytes = served.open(QIODevice::ReadOnly) ? served.readAll() : QByteArray();
-    if (!bytes.startsWith("%PDF-"))
-        return failSave(failed + u"the address said it serves a PDF, but what it sent is not one"_s);
+    QByteArray bytes;
+    if (const QString notPdf = ReadServedPdf(path, &bytes); !notPdf.isEmpty())
+        return failSave(failed + notPdf);
     FLoadTimer->stop();
     PageLoaded = true;
     setStep(TSaveStep::Saving, kSavingFile);

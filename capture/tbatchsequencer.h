@@ -2,9 +2,9 @@
 
 #include "app/partfile.h"
 #include "capture/outputnaming.h"
-#include "capture/rasteriser.h"
 #include "capture/tbrowserengine.h"
 #include "capture/temppdf.h"
+#include "raster/rasteriser.h"
 
 #include <QObject>
 #include <QString>
@@ -50,6 +50,12 @@ QString FormatCount(qint64 n);
 // The batch run: one step per tick of TimerStart, driven by flags that the
 // engine's events set. One run at a time. It reports through its signals;
 // the window decides how each is shown.
+//
+// A loaded page is saved by the rules the unattended batch shares
+// (pagesaving.h, pagescripts.h, the naming and the rasteriser). The ticks
+// make the differences: the link is clicked on every delay tick, a save is
+// issued again after its waiting ticks, and the HTML output prints the
+// intermediate PDF first; a PDF or screenshot never replaces a file.
 class TBatchSequencer : public QObject {
     Q_OBJECT
 public:

@@ -7,8 +7,8 @@
 #include "app/versioninfo.h"
 #include "batch/batchmain.h"
 #include "batch/batchoptions.h"
-#include "capture/tengineapp.h"
-#include "capture/twebenginebrowser.h"
+#include "engine/tengineapp.h"
+#include "engine/twebenginebrowser.h"
 #include "ui/signalbridge.h"
 #include "ui/tappform.h"
 

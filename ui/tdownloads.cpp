@@ -1,6 +1,6 @@
 #include "ui/tdownloads.h"
 
-#include "capture/outputnaming.h"
+#include "app/filenames.h"
 #include "dialogs/titlewidth.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/tengineapp.h"
+#include "engine/tengineapp.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

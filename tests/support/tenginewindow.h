@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/twebenginebrowser.h"
+#include "engine/twebenginebrowser.h"
 #include "ui/tappform.h"
 
 #include <QTemporaryDir>

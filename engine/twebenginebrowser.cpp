@@ -1,0 +1,535 @@
+#include "engine/twebenginebrowser.h"
+
+#include "app/partfile.h"
+#include "capture/pagelayout.h"
+#include "capture/pagescripts.h"
+#include "capture/pdfinfo.h"
+#include "engine/twebenginearchive.h"
+#include "engine/twebenginedownloads.h"
+#include "engine/twebenginegrabber.h"
+#include "engine/twebenginepage.h"
+#include "engine/twebenginepopups.h"
+#include "engine/twebenginerequests.h"
+#include "engine/twebengineservedfile.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString terminationText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    switch (status) {
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return u"ended abnormally with exit code %1"_s.arg(exitCode);
+    case QWebEnginePage::CrashedTerminationStatus:
+        return u"crashed"_s;
+    case QWebEnginePage::KilledTerminationStatus:
+        return u"was killed"_s;
+    case QWebEnginePage::NormalTerminationStatus:
+        break;
+    }
+    return u"ended"_s;
+}
+
+// Chromium's net::ERR_ABORTED: a navigation that ended without a page.
+constexpr int kErrAborted = -3;
+
+} // namespace
+
+TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &profileName, QObject *parent)
+    : TBrowserEngine(parent), FCloseGrace(new QTimer(this)) {
+    if (cacheFolder.isEmpty() || profileName.isEmpty()) {
+        FProfile = new QWebEngineProfile(this);
+    } else {
+        // A named profile keeps its data on disk: logins, cookies and local
+        // storage outlive the session, as in any browser.
+        FProfile = new QWebEngineProfile(profileName, this);
+        FProfile->setPersistentStoragePath(cacheFolder);
+        FProfile->setCachePath(cacheFolder);
+        FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
+    init();
+}
+
+TWebEngineBrowser::TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent)
+    : TBrowserEngine(parent), FProfile(sibling->FProfile), FCloseGrace(new QTimer(this)),
+      FOwnsProfile(false) {
+    init();
+}
+
+void TWebEngineBrowser::init() {
+    FDownloads = new TWebEngineDownloads(this);
+    FServedFile = new TWebEngineServedFile(this);
+    FRequests = new TWebEngineRequests(this);
+    FArchive = new TWebEngineArchive(this);
+    FPopups = new TWebEnginePopups(this, [this](QWebEngineView *view, int browserId) {
+        TWebEnginePage *page = newPage(view);
+        wirePage(page, view, browserId);
+        return page;
+    });
+    connect(FPopups, &TWebEnginePopups::Closed, this, [this](int browserId) { FDevTools.remove(browserId); });
+    FGrabber = new TWebEngineGrabber(
+        {[this] { return static_cast<QWebEnginePage *>(FPage); }, [this] { return FView.data(); },
+         [this] { return FHost.data(); }},
+        [this](bool success, const QVariantMap &result) { Q_EMIT DevToolsMethodResult(success, result); },
+        this);
+    // Every browser on a profile hears of all its downloads: each takes its own pages'.
+    connect(FProfile, &QWebEngineProfile::downloadRequested, this, &TWebEngineBrowser::downloadRequested);
+    FCloseGrace->setSingleShot(true);
+    FCloseGrace->setInterval(kCloseGraceMs);
+    connect(FCloseGrace, &QTimer::timeout, this, [this] {
+        // The print will not come back: the page is set aside so the close can go on.
+        setAside();
+        closeNow();
+    });
+}
+
+TWebEngineBrowser::~TWebEngineBrowser() {
+    if (!FAbandoned.isEmpty()) {
+        // Set-aside pages must outlive everything they use, the profile
+        // included; the program ends without tearing them down.
+        if (FOwnsProfile)
+            FProfile->setParent(nullptr);
+        return;
+    }
+    // Pages must go before their profile.
+    FRequests->answerPending();
+    delete FDownloads;
+    delete FPopups;
+    delete FView;
+}
+
+bool TWebEngineBrowser::CreateBrowser(QWidget *host) {
+    if (FView)
+        return true;
+    if (!host)
+        return false;
+    FHost = host;
+    if (!host->layout()) {
+        // One cell: the view, and over it the cover until the first page.
+        auto *layout = new QGridLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    // Whichever goes first, the host or the view, the browser is gone.
+    connect(host, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+    FBrowserId = ++FLastBrowserId;
+    attachView();
+    coverUntilFirstLoad();
+    const int id = FBrowserId;
+    QMetaObject::invokeMethod(
+        this, [this, id] { Q_EMIT AfterCreated(id); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TWebEngineBrowser::coverUntilFirstLoad() {
+    // The engine's empty view is a white sheet, a dark theme's too: the
+    // host's colour covers it until a page comes. The view itself stays
+    // shown, so that the engine prepares its page behind the cover.
+    auto *grid = qobject_cast<QGridLayout *>(FHost->layout());
+    if (!grid)
+        return;
+    auto *cover = new QWidget(FHost);
+    cover->setBackgroundRole(QPalette::Base);
+    cover->setAutoFillBackground(true);
+    grid->addWidget(cover, 0, 0);
+    connect(FPage, &QWebEnginePage::loadStarted, cover, &QObject::deleteLater, Qt::SingleShotConnection);
+}
+
+TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
+    TPageHooks hooks;
+    hooks.unattended = [this] { return FUnattended; };
+    hooks.answered = [this](const QString &text) { Q_EMIT JavaScriptDialogAnswered(text); };
+    hooks.dialogEnded = [this] { dialogEnded(); };
+    hooks.createWindow = [this] { return createPopup(); };
+    auto *page = new TWebEnginePage(FProfile, view, std::move(hooks));
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, FPopupsAllowed);
+    view->setPage(page);
+    return page;
+}
+
+void TWebEngineBrowser::attachView() {
+    FView = new QWebEngineView(FHost);
+    FPage = newPage(FView);
+    if (auto *grid = qobject_cast<QGridLayout *>(FHost->layout()))
+        grid->addWidget(FView, 0, 0);
+    else
+        FHost->layout()->addWidget(FView);
+    wirePage(FPage, FView, FBrowserId);
+
+    FLoadAsked = false;
+    connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // Until the load asked for has started, what the page reports is the
+        // end of a navigation that the load cut short: taken as the end of
+        // the load, the page before would be saved under the new entry.
+        if (FLoadAsked && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            FLoadOfEntry = std::exchange(FLoadAsked, false);
+            FServedFile->release();
+        } else if (std::exchange(FLoadOfEntry, false) && FUnattended &&
+                   info.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+                   info.errorCode() == kErrAborted) {
+            // Perhaps a file rather than a page: the engine offers it only after this.
+            return FServedFile->hold();
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            Q_EMIT ResponseStatus(info.errorCode());
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            Q_EMIT LoadFailed(
+                info.errorString(),
+                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0);
+        Q_EMIT LoadingStateChange(info.status() == QWebEngineLoadingInfo::LoadStartedStatus);
+    });
+    connect(FPage, &QWebEnginePage::loadProgress, this,
+            [this](int percent) { Q_EMIT LoadingProgressChange(percent / 100.0); });
+    connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserEngine::TitleChange);
+    connect(FPage, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
+    connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserEngine::StatusMessage);
+    connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    Q_EMIT RenderProcessGone(terminationText(status, exitCode));
+            });
+    connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+}
+
+// What every page of ours does the same way, the main one and pop-ups alike.
+void TWebEngineBrowser::wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, browserId](const QPoint &at) {
+        // The engine's own items first; the handlers add theirs after them.
+        QMenu *menu = view->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        Q_EMIT ContextMenuRequested(browserId, menu);
+        menu->popup(view->mapToGlobal(at));
+    });
+    FRequests->watch(page);
+}
+
+QWebEnginePage *TWebEngineBrowser::createPopup() {
+    if (FClosing || !FView)
+        return nullptr;
+    QWebEnginePage *page = FPopups->open(FLastBrowserId + 1);
+    if (page)
+        ++FLastBrowserId;
+    return page;
+}
+
+QWebEnginePage *TWebEngineBrowser::pageOf(int browserId) const {
+    if (browserId == FBrowserId)
+        return FPage;
+    return FPopups->pageOf(browserId);
+}
+
+QWebEngineView *TWebEngineBrowser::detachView() {
+    QWebEngineView *view = FView;
+    FPage->disconnect(this);
+    FView->disconnect(this);
+    FView->hide();
+    FView->setParent(nullptr);
+    FView = nullptr;
+    FPage = nullptr;
+    FPrintPending = false;
+    return view;
+}
+
+void TWebEngineBrowser::setAside() {
+    if (FView)
+        FAbandoned.append(detachView());
+}
+
+bool TWebEngineBrowser::Initialized() const {
+    return FView != nullptr;
+}
+
+int TWebEngineBrowser::BrowserId() const {
+    return FBrowserId;
+}
+
+void TWebEngineBrowser::CloseAllBrowsers() {
+    if (FBrowserId == 0 || FClosing)
+        return;
+    FClosing = true;
+    // Pop-ups, DevTools and whatever waits on an answer go first.
+    FPopups->closeAll();
+    CloseDevTools(FBrowserId);
+    FRequests->answerPending();
+    FDownloads->cancelAll();
+    if (FPage && FPage->dialogOpen()) {
+        // The close goes on once the dialog's own loop has returned.
+        FCloseWaiting = true;
+        FPage->dismissDialogs();
+        return;
+    }
+    if (FPrintPending) {
+        FCloseWaiting = true;
+        FCloseGrace->start();
+        return;
+    }
+    closeNow();
+}
+
+void TWebEngineBrowser::dialogEnded() {
+    if (!FCloseWaiting)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FCloseWaiting || (FPage && FPage->dialogOpen()))
+                return;
+            if (FPrintPending)
+                FCloseGrace->start();
+            else
+                closeNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TWebEngineBrowser::closeNow() {
+    FCloseWaiting = false;
+    FCloseGrace->stop();
+    TCloseBrowserAction action = TCloseBrowserAction::Close;
+    Q_EMIT Close(FBrowserId, &action);
+    // With Delay the owner destroys the host, and with it the view, later.
+    if (action == TCloseBrowserAction::Close) {
+        if (FView)
+            FView->deleteLater();
+        else
+            browserDestroyed();
+    }
+}
+
+void TWebEngineBrowser::browserDestroyed() {
+    if (FBrowserId == 0)
+        return;
+    const int id = FBrowserId;
+    FPage = nullptr;
+    FBrowserId = 0;
+    FClosing = false;
+    FCloseWaiting = false;
+    FCloseGrace->stop();
+    // Queued: the view is still being torn down while this runs.
+    QMetaObject::invokeMethod(
+        this, [this, id] { Q_EMIT BeforeClose(id); }, Qt::QueuedConnection);
+}
+
+void TWebEngineBrowser::LoadURL(const QString &address) {
+    if (!FPage)
+        return;
+    QUrl url = UrlOf(address);
+    // An entry that names nothing loadable still gives a finished load, so a
+    // run never waits for a load that was never started.
+    if (url.isEmpty())
+        url = QUrl(u"about:blank"_s);
+    FLoadAsked = true;
+    FPage->load(url);
+}
+
+void TWebEngineBrowser::ExecuteJavaScript(const QString &script) {
+    if (FPage)
+        FPage->runJavaScript(script);
+}
+
+void TWebEngineBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
+    FLandscape = landscape;
+    FPrintBackground = printBackground;
+}
+
+void TWebEngineBrowser::PrintToPDF(const QString &path) {
+    const auto fail = [this](const QString &error) {
+        QMetaObject::invokeMethod(
+            this, [this, error] { Q_EMIT PdfPrintFinished(false, error); }, Qt::QueuedConnection);
+    };
+    if (!FPage)
+        return fail(u"there is no browser"_s);
+    if (FPrintPending)
+        return fail(u"another print is still outstanding"_s);
+    FPrintPending = true;
+    const int serial = ++FPrintSerial;
+    FPage->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, FPrintBackground);
+    const QPageLayout layout = DefaultPdfPageLayout(FLandscape);
+    // Qt WebEngine hands changed settings to the page from a zero timer of
+    // its own. A zero timer started after it fires after it, so the print sees
+    // the background choice just made (a queued call would come too early).
+    // (QTimer::singleShot with 0 ms is a queued call too, hence a timer object.)
+    auto *timer = new QTimer(FPage);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QPointer<TWebEngineBrowser> self(this);
+    connect(timer, &QTimer::timeout, FPage, [self, page = FPage, timer, path, layout, serial] {
+        timer->deleteLater();
+        page->printToPdf(
+            [self, path, serial](const QByteArray &pdf) {
+                if (self && self->FPrintPending && serial == self->FPrintSerial)
+                    self->printFinished(path, pdf, serial);
+            },
+            layout);
+    });
+    // The page's flex and grid layouts are made breakable between lines first.
+    const int pageHeight = qRound(layout.paintRect(QPageLayout::Point).height() * 96 / 72);
+    FPage->runJavaScript(PrintLayoutScript(pageHeight), QWebEngineScript::ApplicationWorld,
+                         [timer](const QVariant &) { timer->start(); });
+}
+
+void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf, int serial) {
+    // The bytes are written here rather than by the engine, so that a full
+    // disk or a short write is seen and named.
+    const QString creator =
+        QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
+    const QString error = pdf.isEmpty() ? u"the browser engine produced no PDF"_s
+                                        : WriteFileInPlace(path, WithPdfInfo(pdf, FPage->title(), creator));
+    // The print counts as finished once the page is its own again, so that
+    // its source, asked for next, holds nothing of the print's.
+    QPointer<TWebEngineBrowser> self(this);
+    FPage->runJavaScript(PrintLayoutCleanupScript(), QWebEngineScript::ApplicationWorld,
+                         [self, serial, error](const QVariant &) {
+                             if (!self || !self->FPrintPending || serial != self->FPrintSerial)
+                                 return;
+                             self->FPrintPending = false;
+                             Q_EMIT self->PdfPrintFinished(error.isEmpty(), error);
+                             if (self->FCloseWaiting && !(self->FPage && self->FPage->dialogOpen()))
+                                 self->closeNow();
+                         });
+}
+
+void TWebEngineBrowser::SaveArchive(const QString &path) {
+    FArchive->save(FPage, path);
+}
+
+void TWebEngineBrowser::downloadRequested(QWebEngineDownloadRequest *request) {
+    QWebEnginePage *page = request->page();
+    if (FArchive->offer(request, FPage))
+        return;
+    if (page && page == FPage && FServedFile->holding() && FServedFile->offer(request))
+        return;
+    const bool ours = page ? page == FPage || FPopups->holds(page) : FOwnsProfile;
+    if (ours)
+        FDownloads->requested(request);
+}
+
+void TWebEngineBrowser::AbandonPrint() {
+    if (!FPrintPending || !FView)
+        return;
+    setAside();
+    attachView();
+}
+
+void TWebEngineBrowser::RenewPage() {
+    if (!FView || FPrintPending || FPage->dialogOpen())
+        return;
+    // Later: this may run inside one of the old page's own callbacks.
+    detachView()->deleteLater();
+    attachView();
+}
+
+void TWebEngineBrowser::SetUnattended(bool unattended) {
+    FUnattended = unattended;
+}
+
+void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) {
+    if (method == u"Page.getLayoutMetrics"_s)
+        return FGrabber->measure();
+    if (method == u"Page.captureScreenshot"_s)
+        return FGrabber->capture(params);
+    QMetaObject::invokeMethod(
+        this,
+        [this, method] {
+            Q_EMIT DevToolsMethodResult(
+                false, {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}});
+        },
+        Qt::QueuedConnection);
+}
+
+void TWebEngineBrowser::GetSource(TSourceCallback callback) {
+    if (FPage)
+        FPage->toHtml([callback = std::move(callback)](const QString &html) { callback(html); });
+}
+
+void TWebEngineBrowser::ShowDevTools(int browserId, QWidget *host, bool inspectClicked) {
+    QWebEnginePage *page = pageOf(browserId);
+    if (!page || !host)
+        return;
+    QPointer<QWebEngineView> &tools = FDevTools[browserId];
+    if (!tools || tools->parentWidget() != host) {
+        delete tools;
+        if (!host->layout()) {
+            auto *layout = new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        tools = new QWebEngineView(host);
+        tools->setPage(new QWebEnginePage(FProfile, tools));
+        host->layout()->addWidget(tools);
+        page->setDevToolsPage(tools->page());
+    }
+    // Qt WebEngine inspects only where the last context menu was opened.
+    if (inspectClicked)
+        page->triggerAction(QWebEnginePage::InspectElement);
+}
+
+void TWebEngineBrowser::CloseDevTools(int browserId) {
+    QPointer<QWebEngineView> tools = FDevTools.take(browserId);
+    if (QWebEnginePage *page = pageOf(browserId))
+        page->setDevToolsPage(nullptr);
+    delete tools;
+}
+
+bool TWebEngineBrowser::AudioMuted() const {
+    return FPage && FPage->isAudioMuted();
+}
+
+void TWebEngineBrowser::SetAudioMuted(bool muted) {
+    if (FPage)
+        FPage->setAudioMuted(muted);
+}
+
+void TWebEngineBrowser::SetFocus() {
+    if (FView)
+        FView->setFocus();
+}
+
+void TWebEngineBrowser::SetDownloadPath(int id, const QString &path) {
+    FDownloads->setPath(id, path);
+}
+
+void TWebEngineBrowser::SetPopupsAllowed(bool allowed) {
+    FPopupsAllowed = allowed;
+    // The engine asks this before it makes the window, so the page's call
+    // itself gives null; a click's window is asked for all the same and
+    // refused when it comes.
+    const auto apply = [allowed](QWebEnginePage *page) {
+        page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
+    };
+    if (FPage)
+        apply(FPage);
+    FPopups->forEachPage(apply);
+}
+
+void TWebEngineBrowser::CancelDownload(int id) {
+    FDownloads->cancel(id);
+}
+
+void TWebEngineBrowser::AnswerPermission(int requestId, bool grant) {
+    FRequests->answerPermission(requestId, grant);
+}
+
+void TWebEngineBrowser::AnswerClientCertificate(int requestId, int index) {
+    FRequests->answerCertificate(requestId, index);
+}

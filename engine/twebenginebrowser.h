@@ -1,0 +1,118 @@
+#pragma once
+
+#include "capture/tbrowserengine.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+class QImage;
+class QTimer;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
+class TWebEngineArchive;
+class TWebEngineDownloads;
+class TWebEngineServedFile;
+class TWebEngineGrabber;
+class TWebEnginePopups;
+class TWebEngineRequests;
+class TWebEnginePage;
+
+// The engine over Qt WebEngine. The view lives inside the host widget given to
+// CreateBrowser, so destroying the host destroys the browser; that is how a
+// delayed close completes.
+//
+// Qt WebEngine stops the process when a page is torn down while a print to
+// PDF is in flight. A close therefore waits for an outstanding print, and a
+// page that never finishes its print is set aside, alive, until the process
+// ends; HasAbandonedPages() tells the program to end without tearing it down.
+class TWebEngineBrowser : public TBrowserEngine {
+    Q_OBJECT
+public:
+    // The profile, named profileName, keeps its cache, cookies and storage in
+    // cacheFolder; without a folder or a name it keeps nothing on disk.
+    explicit TWebEngineBrowser(const QString &cacheFolder, const QString &profileName = QString(),
+                               QObject *parent = nullptr);
+    // One more browser on the sibling's profile (its logins and cookies),
+    // for pages loaded side by side; it must go before the sibling.
+    explicit TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent = nullptr);
+    ~TWebEngineBrowser() override;
+
+    bool CreateBrowser(QWidget *host) override;
+    bool Initialized() const override;
+    int BrowserId() const override;
+    void CloseAllBrowsers() override;
+    void LoadURL(const QString &address) override;
+    void ExecuteJavaScript(const QString &script) override;
+    void SetPdfPrintOptions(bool landscape, bool printBackground) override;
+    void PrintToPDF(const QString &path) override;
+    void AbandonPrint() override;
+    void RenewPage() override;
+    void SetUnattended(bool unattended) override;
+    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
+    void GetSource(TSourceCallback callback) override;
+    void SaveArchive(const QString &path) override;
+    void ShowDevTools(int browserId, QWidget *host, bool inspectClicked) override;
+    void CloseDevTools(int browserId) override;
+    bool AudioMuted() const override;
+    void SetAudioMuted(bool muted) override;
+    void SetFocus() override;
+    void SetDownloadPath(int id, const QString &path) override;
+    void CancelDownload(int id) override;
+    void SetPopupsAllowed(bool allowed) override;
+    void AnswerPermission(int requestId, bool grant) override;
+    void AnswerClientCertificate(int requestId, int index) override;
+
+    bool HasAbandonedPages() const { return !FAbandoned.isEmpty(); }
+
+    // How long a close waits for an outstanding print before it sets the page aside.
+    static constexpr int kCloseGraceMs = 5000;
+
+private:
+    void init();
+    void attachView();
+    void coverUntilFirstLoad();
+    TWebEnginePage *newPage(QWebEngineView *view);
+    void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
+    QWebEnginePage *createPopup();
+    QWebEnginePage *pageOf(int browserId) const;
+    QWebEngineView *detachView();
+    void setAside();
+    void closeNow();
+    void browserDestroyed();
+    void printFinished(const QString &path, const QByteArray &pdf, int serial);
+    void downloadRequested(QWebEngineDownloadRequest *request);
+    void dialogEnded();
+
+    QWebEngineProfile *FProfile = nullptr;
+    QPointer<QWidget> FHost;
+    QPointer<QWebEngineView> FView;
+    TWebEnginePage *FPage = nullptr;
+    TWebEngineDownloads *FDownloads = nullptr;
+    TWebEngineServedFile *FServedFile = nullptr;
+    TWebEngineRequests *FRequests = nullptr;
+    TWebEngineGrabber *FGrabber = nullptr;
+    TWebEngineArchive *FArchive = nullptr;
+    TWebEnginePopups *FPopups = nullptr;
+    QHash<int, QPointer<QWebEngineView>> FDevTools;
+    // Views whose page could not be torn down; never deleted.
+    QList<QWebEngineView *> FAbandoned;
+    QTimer *FCloseGrace = nullptr;
+    int FBrowserId = 0;
+    int FLastBrowserId = 0;
+    int FPrintSerial = 0;
+    bool FPrintPending = false;
+    // A load was asked for and has not reported its start yet; it has
+    // started and not ended.
+    bool FLoadAsked = false;
+    bool FLoadOfEntry = false;
+    bool FClosing = false;
+    bool FCloseWaiting = false;
+    bool FLandscape = false;
+    bool FPrintBackground = true;
+    bool FUnattended = false;
+    bool FPopupsAllowed = true;
+    bool FOwnsProfile = true;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QImage;
+class QSize;
+class QWebEnginePage;
+class QWebEngineView;
+class QWidget;
+
+// The browser's screenshots and page measures, answered as the DevTools
+// methods "Page.captureScreenshot" and "Page.getLayoutMetrics" would be
+// (see TBrowserEngine::ExecuteDevToolsMethod): it waits until the engine
+// shows the page (paint timing), grabs the view, and grabs a page taller
+// than the view in parts. The browser's page and view may be renewed or set
+// aside at any time; a grab of a page that is no longer the browser's gives
+// no answer, and the caller's time-out answers instead.
+class TWebEngineGrabber : public QObject {
+    Q_OBJECT
+public:
+    // The browser's current page, its view and the view's host widget.
+    struct TBrowserParts {
+        std::function<QWebEnginePage *()> page;
+        std::function<QWebEngineView *()> view;
+        std::function<QWidget *()> host;
+    };
+    using TAnswer = std::function<void(bool success, const QVariantMap &result)>;
+
+    TWebEngineGrabber(TBrowserParts parts, TAnswer answer, QObject *parent);
+
+    // "Page.getLayoutMetrics": the page's content size, asked of the page.
+    void measure();
+    // "Page.captureScreenshot" with its parameters.
+    void capture(const QVariantMap &params);
+
+    // A screenshot asks this often whether the page has painted, at most for
+    // kNewFrameLimitMs; it is taken this long after the page's first paint
+    // with content, or its first paint of any kind. A view grown beyond its
+    // viewport is grabbed until it holds still, at most for kSettleLimitMs.
+    static constexpr int kGrabIntervalMs = 40;
+    static constexpr int kNewFrameLimitMs = 1000;
+    static constexpr int kShownAfterContentfulPaintMs = 150;
+    static constexpr int kShownAfterPaintMs = 700;
+    static constexpr int kSettleLimitMs = 5000;
+    // A picture asked for after the scroll script waits this long at most
+    // for the page to reach its end.
+    static constexpr int kScrollEndLimitMs = 30000;
+    // The engine paints a view of some eight million pixels at most.
+    static constexpr int kMostPaintedPixels = 4'000'000;
+
+private:
+    QWebEnginePage *currentPage() const { return FParts.page(); }
+    QWebEngineView *currentView() const { return FParts.view(); }
+    QWidget *currentHost() const { return FParts.host(); }
+    void answerDevTools(bool success, const QVariantMap &result);
+    void answerScreenshot(const QImage &picture);
+    void whenPainted(std::function<void()> ready);
+    void whenScrolledToEnd(std::function<void()> ready);
+    // Runs the script in the page every kGrabIntervalMs until answered takes
+    // its answer (returns true); a page renewed or set aside meanwhile ends it.
+    void askUntil(const QString &script, std::function<bool(const QVariant &)> answered);
+    void grabBeyondViewport(const QSize &size);
+    void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
+    // Grabs the view until accept takes a grab or limitMs have passed, then
+    // hands done the last grab.
+    void pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
+                   std::function<void(const QImage &)> done);
+
+    TBrowserParts FParts;
+    TAnswer FAnswer;
+};

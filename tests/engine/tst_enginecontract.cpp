@@ -1,0 +1,177 @@
+// What a batch run may rely on from a browser engine, checked against the
+// fake engine of the fast tests and against real Qt WebEngine alike, so the
+// fake cannot drift from what the real engine does.
+
+#include "engine/twebenginebrowser.h"
+#include "enginetestmain.h"
+#include "testfiles.h"
+#include "tfakeengine.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::unique_ptr<TBrowserEngine> makeEngine(const QString &kind) {
+    if (kind == u"real"_s)
+        return std::make_unique<TWebEngineBrowser>(QString());
+    return std::make_unique<TFakeEngine>();
+}
+
+// Loads an address and waits for the end of its load; false on time-out.
+bool loadAndWait(TBrowserEngine &engine, const QString &address) {
+    QSignalSpy loads(&engine, &TBrowserEngine::LoadingStateChange);
+    engine.LoadURL(address);
+    return waitUntil(loads, [&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); });
+}
+
+} // namespace
+
+class TestEngineContract : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void loadReportsItsEvents_data();
+    void loadReportsItsEvents();
+    void silentWithoutBrowser_data();
+    void silentWithoutBrowser();
+    void printWritesAPdf_data();
+    void printWritesAPdf();
+    void closeReportsCloseThenBeforeClose_data();
+    void closeReportsCloseThenBeforeClose();
+
+private:
+    void engines();
+
+    QTemporaryDir FDir;
+    QString FPage;
+};
+
+void TestEngineContract::initTestCase() {
+    FPage = FDir.filePath(u"page.html"_s);
+    QVERIFY(writeAll(FPage, "<html><head><title>Contract Page</title></head><body><p>x</p></body></html>"));
+}
+
+void TestEngineContract::engines() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fake") << u"fake"_s;
+    QTest::newRow("real") << u"real"_s;
+}
+
+void TestEngineContract::loadReportsItsEvents_data() {
+    engines();
+}
+
+void TestEngineContract::loadReportsItsEvents() {
+    QFETCH(QString, kind);
+    auto engine = makeEngine(kind);
+    if (auto *fake = qobject_cast<TFakeEngine *>(engine.get()))
+        fake->titles = {{FPage, u"Contract Page"_s}};
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy created(engine.get(), &TBrowserEngine::AfterCreated);
+    QVERIFY(engine->CreateBrowser(&host));
+    // AfterCreated comes later, never inside CreateBrowser.
+    QCOMPARE(created.count(), 0);
+    QVERIFY(created.wait());
+    QCOMPARE(created.first().at(0).toInt(), engine->BrowserId());
+    QVERIFY(engine->BrowserId() != 0);
+
+    QSignalSpy loads(engine.get(), &TBrowserEngine::LoadingStateChange);
+    QSignalSpy titles(engine.get(), &TBrowserEngine::TitleChange);
+    QSignalSpy addresses(engine.get(), &TBrowserEngine::AddressChange);
+    QVERIFY(loadAndWait(*engine, FPage));
+    // Loading, then loaded; the address; the page's title last.
+    QVERIFY(loads.first().at(0).toBool());
+    QVERIFY(!loads.last().at(0).toBool());
+    QVERIFY(waitUntil(
+        titles, [&] { return !titles.isEmpty() && titles.last().at(0).toString() == u"Contract Page"_s; }));
+    QVERIFY(!addresses.isEmpty());
+    QVERIFY2(addresses.last().at(0).toString().endsWith(u"page.html"_s),
+             qPrintable(addresses.last().at(0).toString()));
+}
+
+void TestEngineContract::silentWithoutBrowser_data() {
+    engines();
+}
+
+void TestEngineContract::silentWithoutBrowser() {
+    QFETCH(QString, kind);
+    auto engine = makeEngine(kind);
+    QSignalSpy loads(engine.get(), &TBrowserEngine::LoadingStateChange);
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    QCOMPARE(engine->BrowserId(), 0);
+    QVERIFY(!engine->Initialized());
+    engine->LoadURL(FPage);
+    engine->PrintToPDF(FDir.filePath(u"nothing.pdf"_s));
+    // No load starts; the print fails rather than leave the run waiting.
+    QVERIFY(prints.wait());
+    QVERIFY(!prints.first().at(0).toBool());
+    QCOMPARE(loads.count(), 0);
+    QVERIFY(!QFile::exists(FDir.filePath(u"nothing.pdf"_s)));
+}
+
+void TestEngineContract::printWritesAPdf_data() {
+    engines();
+}
+
+void TestEngineContract::printWritesAPdf() {
+    QFETCH(QString, kind);
+    auto engine = makeEngine(kind);
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(engine->CreateBrowser(&host));
+    QVERIFY(loadAndWait(*engine, FPage));
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    const QString path = FDir.filePath(kind + u".pdf"_s);
+    // The file is written through the path given, over what stands there.
+    QVERIFY(writeAll(path, "old content"));
+    engine->SetPdfPrintOptions(false, true);
+    engine->PrintToPDF(path);
+    QCOMPARE(prints.count(), 0);
+    QVERIFY(prints.wait());
+    QVERIFY(prints.first().at(0).toBool());
+    QCOMPARE(prints.first().at(1).toString(), QString());
+    QVERIFY(readAll(path).startsWith("%PDF-"));
+}
+
+void TestEngineContract::closeReportsCloseThenBeforeClose_data() {
+    engines();
+}
+
+void TestEngineContract::closeReportsCloseThenBeforeClose() {
+    QFETCH(QString, kind);
+    auto engine = makeEngine(kind);
+    auto *host = new QWidget;
+    host->show();
+    QVERIFY(engine->CreateBrowser(host));
+    const int id = engine->BrowserId();
+    QStringList order;
+    connect(
+        engine.get(), &TBrowserEngine::Close, this,
+        [&](int browserId, TCloseBrowserAction *action) {
+            order.append(u"Close %1"_s.arg(browserId));
+            *action = TCloseBrowserAction::Delay;
+            host->deleteLater();
+        },
+        Qt::DirectConnection);
+    QSignalSpy beforeClose(engine.get(), &TBrowserEngine::BeforeClose);
+    connect(engine.get(), &TBrowserEngine::BeforeClose, this,
+            [&](int browserId) { order.append(u"BeforeClose %1"_s.arg(browserId)); });
+    engine->CloseAllBrowsers();
+    QVERIFY(beforeClose.wait());
+    QCOMPARE(order, (QStringList{u"Close %1"_s.arg(id), u"BeforeClose %1"_s.arg(id)}));
+    QCOMPARE(engine->BrowserId(), 0);
+}
+
+int main(int argc, char **argv) {
+    return RunEngineTest<TestEngineContract>(argc, argv);
+}
+#include "tst_enginecontract.moc"
