@@ -17,9 +17,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QString kNotWritten = u"the image could not be written"_s;
-
 namespace {
+
+const QString kNotWritten = u"the image could not be written"_s;
 
 // libjpeg's error manager, with where to go back to on an error.
 struct TJpegErrors {

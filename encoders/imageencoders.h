@@ -19,11 +19,9 @@ QString ImageExtension(const QString &format);
 // Takes the encoded bytes in order; false when they could not be kept.
 using TByteSink = std::function<bool(const QByteArray &bytes)>;
 
-// What EncodePageImage says when the sink refused bytes: the sink knows why.
-extern const QString kNotWritten;
-
 // Encodes one page image in the output format into the sink: JPEG at
 // quality 90, baseline; PNG; TIFF with LZW; GIF reduced to a 256-colour
 // palette; BMP with 32 bits per pixel. Every encoder is linked into the
-// program, so none can be missing. Returns an error text, or empty on success.
+// program, so none can be missing. Returns an error text, or empty on success;
+// when the sink refused bytes, the sink knows why better than the text says.
 QString EncodePageImage(const QImage &image, const QString &format, const TByteSink &sink);

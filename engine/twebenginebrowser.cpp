@@ -144,11 +144,17 @@ void TWebEngineBrowser::coverUntilFirstLoad() {
     auto *grid = qobject_cast<QGridLayout *>(FHost->layout());
     if (!grid)
         return;
-    auto *cover = new QWidget(FHost);
-    cover->setBackgroundRole(QPalette::Base);
-    cover->setAutoFillBackground(true);
-    grid->addWidget(cover, 0, 0);
-    connect(FPage, &QWebEnginePage::loadStarted, cover, &QObject::deleteLater, Qt::SingleShotConnection);
+    FCover = new QWidget(FHost);
+    FCover->setBackgroundRole(QPalette::Base);
+    FCover->setAutoFillBackground(true);
+    grid->addWidget(FCover, 0, 0);
+    uncoverOnLoad();
+}
+
+// The page renewed before its first load hands the cover on to the new one.
+void TWebEngineBrowser::uncoverOnLoad() {
+    if (FCover)
+        connect(FPage, &QWebEnginePage::loadStarted, FCover, &QObject::deleteLater, Qt::SingleShotConnection);
 }
 
 TWebEnginePage *TWebEngineBrowser::newPage(QWebEngineView *view) {
@@ -171,6 +177,7 @@ void TWebEngineBrowser::attachView() {
     else
         FHost->layout()->addWidget(FView);
     wirePage(FPage, FView, FBrowserId);
+    uncoverOnLoad();
 
     FLoadAsked = false;
     connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {

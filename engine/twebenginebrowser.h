@@ -74,6 +74,7 @@ private:
     void init();
     void attachView();
     void coverUntilFirstLoad();
+    void uncoverOnLoad();
     TWebEnginePage *newPage(QWebEngineView *view);
     void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
     QWebEnginePage *createPopup();
@@ -89,6 +90,8 @@ private:
     QWebEngineProfile *FProfile = nullptr;
     QPointer<QWidget> FHost;
     QPointer<QWebEngineView> FView;
+    // The host's colour over the view until the first page starts loading.
+    QPointer<QWidget> FCover;
     TWebEnginePage *FPage = nullptr;
     TWebEngineDownloads *FDownloads = nullptr;
     TWebEngineServedFile *FServedFile = nullptr;

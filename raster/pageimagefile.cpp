@@ -14,9 +14,10 @@ QString WritePageImage(const QImage &image, const QString &format, const QString
     TPartFile file;
     if (!file.create(QFileInfo(path).absolutePath()))
         return u"%1: %2"_s.arg(path, file.error());
-    const QString error =
-        EncodePageImage(image, format, [&file](const QByteArray &bytes) { return file.write(bytes); });
-    if (error == kNotWritten || (error.isEmpty() && !file.commitReplacing(path, false)))
+    bool written = true;
+    const QString error = EncodePageImage(
+        image, format, [&file, &written](const QByteArray &bytes) { return written = file.write(bytes); });
+    if (!written || (error.isEmpty() && !file.commitReplacing(path, false)))
         return u"%1: %2"_s.arg(path, file.error());
     return error;
 }

@@ -778,11 +778,15 @@ void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered() {
 }
 
 void TestBrowserHost::messagesAreShownWholeAndKept() {
+    // Each message comes as a user meets one: a download refused while downloads are off.
+    const auto refuseDownload = [&](const QByteArray &name) {
+        server.setDownload("/" + name, name, QByteArray(5000, 'x'), true);
+        QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
+        w->engine.LoadURL(server.url(u"/"_s + QString::fromUtf8(name)));
+        return asked.wait(20000);
+    };
     const QByteArray name = "a-report-with-a-very-long-name-" + QByteArray(80, 'n') + "-end.bin";
-    server.setDownload("/file.bin", name, QByteArray(5000, 'x'), true);
-    QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
-    w->engine.LoadURL(server.url(u"/file.bin"_s));
-    QVERIFY(asked.wait(20000));
+    QVERIFY(refuseDownload(name));
     TStatusPanel *panel = w->form->StatusPanel2;
     const QString whole = panel->text();
     QVERIFY2(whole.contains(QString::fromUtf8(name)) && whole.endsWith(u"turns them on)."_s),
@@ -798,8 +802,9 @@ void TestBrowserHost::messagesAreShownWholeAndKept() {
     QCOMPARE(panel->toolTip(), whole);
 
     // Later messages replace it in the panel; Help > Messages keeps them all, with their times.
-    w->form->Tell(u"A later message"_s);
-    QCOMPARE(panel->text(), u"A later message"_s);
+    QVERIFY(refuseDownload("later.bin"));
+    const QString later = panel->text();
+    QVERIFY2(later.startsWith(u"The download of \"later.bin\""_s), qPrintable(later));
     w->form->Messages1->trigger();
     auto *messages = waitForChild<QDialog>(w->form.get());
     QVERIFY(messages);
@@ -810,10 +815,11 @@ void TestBrowserHost::messagesAreShownWholeAndKept() {
     QCOMPARE(lines.size(), 2);
     const QRegularExpression timed(u"^\\d\\d:\\d\\d:\\d\\d  (.*)$"_s);
     QCOMPARE(timed.match(lines.at(0)).captured(1), whole);
-    QCOMPARE(timed.match(lines.at(1)).captured(1), u"A later message"_s);
+    QCOMPARE(timed.match(lines.at(1)).captured(1), later);
     // One that comes while the window is open is added to it; Copy All copies them.
-    w->form->Tell(u"Third"_s);
-    QVERIFY(text->toPlainText().endsWith(u"  Third"_s));
+    QVERIFY(refuseDownload("third.bin"));
+    QVERIFY(text->toPlainText().endsWith(u"  "_s + panel->text()));
+    QVERIFY(panel->text().contains(u"\"third.bin\""_s));
     QPushButton *copy = nullptr;
     for (QPushButton *button : messages->findChildren<QPushButton *>()) {
         if (button->text() == u"Copy All"_s)
