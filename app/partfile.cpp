@@ -86,9 +86,10 @@ bool TPartFile::write(const QByteArray &bytes) {
 
 bool TPartFile::finish(bool durable, const QString &replaced) {
     // The content may also have been written through the path by someone
-    // else (the browser engine writes its PDFs that way); the descriptor sees
-    // the same file. A file that is replaced keeps its permissions; a new one
-    // gets those the user's umask gives.
+    // else, who may have put a file of their own there (the browser engine
+    // writes its archives that way, readable by the owner only): what is at
+    // the path now is what is finished. A file that is replaced keeps its
+    // permissions; a new one gets those the user's umask gives.
     struct stat old {};
     mode_t mode = 0;
     if (!replaced.isEmpty() && ::stat(encoded(replaced).constData(), &old) == 0) {
@@ -98,11 +99,14 @@ bool TPartFile::finish(bool durable, const QString &replaced) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(FFd, mode) != 0)
+    const int fd = ::open(encoded(FPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
         return fail();
-    if (durable && ::fsync(FFd) != 0)
-        return fail();
-    return true;
+    const bool done = ::fchmod(fd, mode) == 0 && (!durable || ::fsync(fd) == 0);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return done || fail();
 }
 
 bool TPartFile::commitReplacing(const QString &target, bool durable) {

@@ -7,13 +7,16 @@
 #include "app/programoutput.h"
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
+#include "batch/outputfolderlock.h"
 #include "batch/tbatchrunner.h"
+#include "capture/captureaddress.h"
 #include "capture/outputformat.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
 #include "urllist/listfile.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -122,12 +125,40 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     QList<TBatchEntry> entries = BatchEntries(lines, options.shard, options.shards);
 
+    // One copy writes into a folder, or shards of one list do: two lists in
+    // one folder would take each other's files for their own.
+    TOutputFolderLock folderLock;
+    {
+        QCryptographicHash key(QCryptographicHash::Sha256);
+        for (const TBatchEntry &entry : BatchEntries(lines, 1, 1))
+            key.addData((entry.address + u'\n').toUtf8());
+        const QString listName =
+            options.list == u"-"_s ? u"standard input"_s : QFileInfo(options.list).absoluteFilePath();
+        if (const QString refused = folderLock.acquire(options.outputDir, key.result().toHex(), options.shard,
+                                                       options.shards, listName);
+            !refused.isEmpty()) {
+            say(u"--output-dir: "_s + refused);
+            return 2;
+        }
+    }
+
     TReportWriter report;
     if (!options.report.isEmpty()) {
         QFile previous(options.report);
-        if (options.resume && previous.open(QIODevice::ReadOnly))
-            entries =
-                EntriesToDo(entries, DecodeReport(previous.readAll(), options.jsonLines), options.format);
+        if (options.resume && previous.open(QIODevice::ReadOnly)) {
+            // Rows are trusted only when they are whole and of this list and folder.
+            QString damage;
+            const QList<TReportRow> rows = DecodeReport(previous.readAll(), options.jsonLines, &damage);
+            const QString mismatch = damage.isEmpty()
+                                         ? ReportMismatch(BatchEntries(lines, 1, 1), rows, options.outputDir)
+                                         : QString();
+            if (!damage.isEmpty() || !mismatch.isEmpty()) {
+                say(u"--resume: the report %1 is not taken: %2"_s.arg(
+                    options.report, damage.isEmpty() ? mismatch : damage + u" (it cannot be read whole)"_s));
+                return 2;
+            }
+            entries = EntriesToDo(entries, rows, options.format);
+        }
         QString error;
         if (!report.open(options.report, options.jsonLines, options.resume, &error)) {
             say(u"--report: "_s + error);
@@ -183,8 +214,8 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
                              if (!terminal) {
                                  std::fprintf(ProgramStderr(), "glintpage: [%d/%d] %s %s%s%s\n",
                                               runner.done(), total, qPrintable(row.status),
-                                              qPrintable(row.address), row.error.isEmpty() ? "" : ": ",
-                                              qPrintable(row.error));
+                                              qPrintable(ShownEntry(row.address)),
+                                              row.error.isEmpty() ? "" : ": ", qPrintable(row.error));
                                  return;
                              }
                              // One line, written over, for a person watching.

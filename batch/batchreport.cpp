@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,15 +22,24 @@ QByteArray csvField(const QString &text) {
     return '"' + field.replace("\"", "\"\"") + '"';
 }
 
-// The fields of the CSV records in bytes; a record whose quotes never close
-// (a torn last line) is left out.
-QList<QStringList> csvRecords(const QByteArray &bytes) {
-    QList<QStringList> records;
+// A CSV record and the line it starts on, from 1.
+struct TCsvRecord {
+    int line = 0;
+    QStringList fields;
+};
+
+// The CSV records of the complete lines in bytes.
+QList<TCsvRecord> csvRecords(const QByteArray &bytes) {
+    QList<TCsvRecord> records;
     QStringList fields;
     QByteArray field;
     bool quoted = false;
+    int line = 1;
+    int start = 1;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes.at(i);
+        if (c == '\n')
+            ++line;
         if (quoted) {
             if (c == '"' && i + 1 < bytes.size() && bytes.at(i + 1) == '"') {
                 field += '"';
@@ -48,14 +58,14 @@ QList<QStringList> csvRecords(const QByteArray &bytes) {
             field.clear();
         } else if (c == '\n') {
             fields.append(QString::fromUtf8(field));
-            records.append(fields);
+            records.append({start, fields});
+            start = line;
             fields.clear();
             field.clear();
         } else if (c != '\r') {
             field += c;
         }
     }
-    // A last record without its line end was cut short while being written: left out.
     return records;
 }
 
@@ -144,15 +154,29 @@ QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
     return line + '\n';
 }
 
-QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines) {
+QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines, QString *error) {
     // Only whole lines count, as for the writer that carries on after a torn one.
-    const QByteArray bytes = report.left(completeLength(report, jsonLines));
+    const qsizetype complete = completeLength(report, jsonLines);
+    const QByteArray bytes = report.left(complete);
     QList<TReportRow> rows;
+    const auto unreadable = [error](int line, const QString &why) {
+        if (error && error->isEmpty())
+            *error = u"line %1 %2"_s.arg(line).arg(why);
+    };
+    // A torn last line is one row, though a quoted field of it may hold line
+    // breaks; rows after it mean a quote that never closes ran over them.
+    static const QRegularExpression rowStart(u"\n[0-9]+,"_s);
+    if (!jsonLines && QString::fromUtf8(report.mid(complete)).contains(rowStart))
+        unreadable(int(bytes.count('\n')) + 1, u"opens a quote that never closes"_s);
     if (jsonLines) {
-        for (const QByteArray &line : bytes.split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (!o.value(u"index"_s).isDouble() || !o.value(u"status"_s).isString())
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(lines.at(i)).object();
+            if (!o.value(u"index"_s).isDouble() || !o.value(u"status"_s).isString() ||
+                o.value(u"index"_s).toInt() < 1) {
+                unreadable(int(i) + 1, u"is not a row of the report"_s);
                 continue;
+            }
             TReportRow row;
             row.index = o.value(u"index"_s).toInt();
             row.address = o.value(u"address"_s).toString();
@@ -165,16 +189,23 @@ QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines) {
             row.bytes = o.value(u"bytes"_s).toInteger();
             row.milliseconds = o.value(u"ms"_s).toInteger();
             row.error = o.value(u"error"_s).toString();
-            if (row.index > 0)
-                rows.append(row);
+            rows.append(row);
         }
         return rows;
     }
-    for (const QStringList &fields : csvRecords(bytes)) {
+    const QList<TCsvRecord> records = csvRecords(bytes);
+    for (const TCsvRecord &record : records) {
+        if (record.line == 1) {
+            if (record.fields != kColumns)
+                unreadable(1, u"is not the report's header"_s);
+            continue;
+        }
         bool ok = false;
-        const TReportRow row = rowFromFields(fields, &ok);
+        const TReportRow row = rowFromFields(record.fields, &ok);
         if (ok)
             rows.append(row);
+        else
+            unreadable(record.line, u"is not a row of the report"_s);
     }
     return rows;
 }

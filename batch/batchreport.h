@@ -27,10 +27,12 @@ QByteArray ReportCsvHeader();
 // One row as a line (ending in LF) of CSV (RFC 4180 quoting, files joined by
 // "|") or of JSON Lines.
 QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines);
-// The rows of a report. A line that cannot be read — the torn last line of a
-// run that was killed while writing it, or junk — is skipped, so its entry
-// counts as not done.
-QList<TReportRow> DecodeReport(const QByteArray &bytes, bool jsonLines);
+// The rows of a report that can be read. The torn last line of a run that
+// was killed while writing it is no row, so its entry counts as not done.
+// Anything else that is not a row (junk, a CSV report without its header, a
+// quote that never closes) is skipped too, and *error, when given and still
+// empty, says where: "line 7 is not a row of the report".
+QList<TReportRow> DecodeReport(const QByteArray &bytes, bool jsonLines, QString *error = nullptr);
 
 // Appends rows to a report file, each written and flushed to the disk before
 // the call returns. The file is locked for as long as the writer lives, so a

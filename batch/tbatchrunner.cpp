@@ -24,6 +24,9 @@ namespace {
 
 // Loads a page serves before a fresh one takes its place.
 constexpr int kLoadsPerPage = 25;
+// Rows of lines that are no web addresses written in one turn of the event
+// loop: a log given as the list would otherwise keep signals out for minutes.
+constexpr int kRefusalsPerTurn = 64;
 // The tallest full-page screenshot, in pixels.
 constexpr int kFullPageLimit = 16384;
 
@@ -108,8 +111,9 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
                 if (*answer == TServedFile::Refuse)
                     return;
                 s.phase = TPhase::Saving;
+                // "doc.pdf" names "000003 doc.pdf", not "000003 doc.pdf.pdf".
                 if (s.title.isEmpty())
-                    s.title = suggestedName;
+                    s.title = QFileInfo(suggestedName).completeBaseName();
             },
             Qt::DirectConnection);
         connect(engine, &TBrowserEngine::ServedFileReady, this,
@@ -137,7 +141,7 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
             if (!ok)
                 return failed(s, u"failed"_s, error);
             if (imageFormatOf(FOptions.format))
-                return rasterise(s, s.partFile, stemOf(s));
+                return rasterise(s, s.part.path(), stemOf(s));
             commitPart(s, u".pdf"_s, u"PDF"_s);
         });
         connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
@@ -168,16 +172,13 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
 }
 
 TBatchRunner::~TBatchRunner() {
-    for (TSlot *slot : std::as_const(FSlots)) {
-        if (!slot->partFile.isEmpty())
-            QFile::remove(slot->partFile);
-        delete slot;
-    }
+    qDeleteAll(FSlots);
 }
 
 void TBatchRunner::start(const QList<TBatchEntry> &entries, TReportWriter *report) {
     FEntries = entries;
     FReport = report;
+    FEarlier.scan(FOptions.outputDir, FOptions.format);
     for (TSlot *slot : std::as_const(FSlots)) {
         slot->host = std::make_unique<QWidget>();
         slot->host->resize(FOptions.viewport);
@@ -211,7 +212,14 @@ void TBatchRunner::next(TSlot &slot) {
         slot.engine->RenewPage();
         slot.loadsOnPage = 0;
     }
+    int refused = 0;
     while (!FStopping && FNext < FEntries.size() && FReportError.isEmpty()) {
+        if (refused == kRefusalsPerTurn) {
+            slot.phase = TPhase::Refusing;
+            QMetaObject::invokeMethod(
+                this, [this, &slot] { next(slot); }, Qt::QueuedConnection);
+            return;
+        }
         slot.entry = FEntries.at(FNext++);
         slot.attempt = 0;
         // An entry's time counts its retries too.
@@ -223,6 +231,7 @@ void TBatchRunner::next(TSlot &slot) {
         slot.httpStatus = 0;
         slot.finalAddress.clear();
         writeRow(slot, u"failed"_s, {}, NotAWebAddress(slot.entry.address));
+        ++refused;
     }
     finishIfIdle();
 }
@@ -249,17 +258,21 @@ void TBatchRunner::loaded(TSlot &slot) {
 }
 
 void TBatchRunner::commitPart(TSlot &slot, const QString &suffix, const QString &what) {
-    // The engine has written the whole file; it is put in place at once.
+    // The engine has written the whole file; it takes the place of any file
+    // of the same name at once, whole.
     const QString target = targetOf(slot, suffix);
-    if (!QFile::rename(slot.partFile, target))
-        return failed(slot, u"failed"_s, u"the %1 could not be put at %2"_s.arg(what, target));
-    slot.partFile.clear();
+    if (!slot.part.commitReplacing(target, true))
+        return failed(slot, u"failed"_s,
+                      u"the %1 could not be put at %2: %3"_s.arg(what, target, slot.part.error()));
     saved(slot, {target});
 }
 
-QString TBatchRunner::partOf(const TSlot &slot, const QString &extension) const {
-    return QDir(FOptions.outputDir)
-        .filePath(u".%1.%2.part"_s.arg(slot.entry.index, 6, 10, QChar(u'0')).arg(extension));
+bool TBatchRunner::makePart(TSlot &slot) {
+    if (slot.part.create(FOptions.outputDir))
+        return true;
+    failed(slot, u"failed"_s,
+           u"no working file can be made in %1: %2"_s.arg(FOptions.outputDir, slot.part.error()));
+    return false;
 }
 
 QString TBatchRunner::targetOf(const TSlot &slot, const QString &suffix) const {
@@ -291,8 +304,8 @@ void TBatchRunner::save(TSlot &slot) {
         return;
     case TBatchFormat::Mhtml:
         // The page with its pictures and styles, beside its target until whole.
-        slot.partFile = partOf(slot, u"mhtml"_s);
-        slot.engine->SaveArchive(slot.partFile);
+        if (makePart(slot))
+            slot.engine->SaveArchive(slot.part.path());
         return;
     case TBatchFormat::Screenshot:
         // A full page is measured first, so that a page taller than the limit is cut there.
@@ -305,8 +318,8 @@ void TBatchRunner::save(TSlot &slot) {
         break;
     }
     // A PDF, or the PDF the page images are made from, printed beside its target.
-    slot.partFile = partOf(slot, u"pdf"_s);
-    slot.engine->PrintToPDF(slot.partFile);
+    if (makePart(slot))
+        slot.engine->PrintToPDF(slot.part.path());
 }
 
 void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QString &error) {
@@ -316,10 +329,11 @@ void TBatchRunner::servedFileReady(TSlot &slot, const QString &path, const QStri
     if (const QString notPdf = ReadServedPdf(path, &bytes); !notPdf.isEmpty())
         return failed(slot, u"failed"_s, notPdf);
     if (FOptions.format != TBatchFormat::Pdf) {
-        slot.partFile = partOf(slot, u"pdf"_s);
-        if (const QString written = WriteFileInPlace(slot.partFile, bytes); !written.isEmpty())
-            return failed(slot, u"failed"_s, written);
-        return rasterise(slot, slot.partFile, stemOf(slot));
+        if (!makePart(slot))
+            return;
+        if (!slot.part.write(bytes))
+            return failed(slot, u"failed"_s, slot.part.error());
+        return rasterise(slot, slot.part.path(), stemOf(slot));
     }
     const QString target = targetOf(slot, u".pdf"_s);
     if (const QString written = ReplaceFileWith(target, bytes); !written.isEmpty())
@@ -350,19 +364,21 @@ void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &ste
         slot.document = new QPdfDocument(this);
         slot.rasteriser = new TRasteriser(slot.document, this);
         connect(slot.rasteriser, &TRasteriser::finished, this, [this, &slot](const TRasterResult &result) {
-            QFile::remove(slot.partFile);
-            slot.partFile.clear();
-            QStringList files = result.files;
-            files.sort();
-            if (FStopping) {
-                // An entry cut short is not recorded: a resumed run does it again.
-                for (const QString &file : std::as_const(files))
-                    QFile::remove(file);
-                slot.phase = TPhase::Idle;
-                return finishIfIdle();
+            // Cancelled by a stop or by the entry's failure, which has moved
+            // on; either way the rasteriser took back the pages it had written.
+            // An entry cut short by a stop is not recorded: a resumed run does it again.
+            if (result.status == TRasterResult::Cancelled) {
+                if (FStopping) {
+                    slot.phase = TPhase::Idle;
+                    finishIfIdle();
+                }
+                return;
             }
+            slot.part.discard();
             if (result.status != TRasterResult::Ok)
                 return failed(slot, u"failed"_s, result.message);
+            QStringList files = result.files;
+            files.sort();
             saved(slot, files);
         });
     }
@@ -371,6 +387,12 @@ void TBatchRunner::rasterise(TSlot &slot, const QString &pdf, const QString &ste
 }
 
 void TBatchRunner::saved(TSlot &slot, const QStringList &files) {
+    // The new files are in place: what an earlier run left for the entry goes.
+    const QStringList earlier = FEarlier.take(slot.entry.index);
+    for (const QString &file : earlier) {
+        if (!files.contains(file))
+            QFile::remove(file);
+    }
     record(slot, u"ok"_s, files, QString());
 }
 
@@ -380,12 +402,10 @@ void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &err
         slot.engine->AbandonPrint();
     slot.timeout->stop();
     slot.delay->stop();
-    if (!slot.partFile.isEmpty() && !(slot.rasteriser && slot.rasteriser->busy())) {
-        QFile::remove(slot.partFile);
-        slot.partFile.clear();
-    }
+    // A part file the rasteriser still reads may go: what it opened stays readable.
     if (slot.rasteriser && slot.rasteriser->busy())
         slot.rasteriser->cancel();
+    slot.part.discard();
     // A page that never finished may have a renderer that never yields
     // again: the next load, of a page of the same site, would share it.
     if (status == u"timeout"_s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/partfile.h"
 #include "batch/batchoptions.h"
 #include "batch/batchreport.h"
 #include "batch/batchselection.h"
@@ -30,7 +31,9 @@ class QPdfDocument;
 // it runs on timers rather than the window's ticks, so the scripts run once
 // after the load and the save is issued once; its files carry the entry's
 // number and replace the files of an earlier run, which a resumed run relies
-// on, where the window never replaces a PDF or screenshot.
+// on, where the window never replaces a PDF or screenshot. Once an entry's
+// new files are in place, the files an earlier run left for the same entry in
+// the same format (another title, more pages) go: one entry, one set of files.
 class TBatchRunner : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +56,8 @@ Q_SIGNALS:
     void finished(const QString &reportError);
 
 private:
-    enum class TPhase { Starting, Idle, Loading, Waiting, Saving };
+    // Refusing: between two slices of lines that are no web addresses.
+    enum class TPhase { Starting, Idle, Refusing, Loading, Waiting, Saving };
     struct TSlot {
         TBrowserEngine *engine = nullptr;
         std::unique_ptr<QWidget> host;
@@ -69,7 +73,8 @@ private:
         int httpStatus = 0;
         int pageHeight = 0; // a full-page screenshot's, once measured
         QElapsedTimer clock;
-        QString partFile;
+        // The file the engine writes, hidden beside the targets, this run's own.
+        TPartFile part;
         QPdfDocument *document = nullptr;
         TRasteriser *rasteriser = nullptr;
     };
@@ -90,13 +95,15 @@ private:
     QString stemOf(const TSlot &slot) const;
     // Where a file of the entry goes: its stem shortened to fit a file name.
     QString targetOf(const TSlot &slot, const QString &suffix) const;
-    // The hidden name an entry's file is written under beside its target.
-    QString partOf(const TSlot &slot, const QString &extension) const;
+    // Makes the hidden file the entry is written to beside its target; false,
+    // with the entry failed, when none can be made.
+    bool makePart(TSlot &slot);
     // Puts the entry's part file, written whole by the engine, at its target.
     void commitPart(TSlot &slot, const QString &suffix, const QString &what);
     void finishIfIdle();
 
     TBatchOptions FOptions;
+    TEarlierFiles FEarlier;
     QList<TSlot *> FSlots;
     QList<TBatchEntry> FEntries;
     qsizetype FNext = 0;

@@ -11,10 +11,16 @@
 // before would be saved in its place.
 QUrl CaptureUrl(const QString &entry);
 
-// Why an entry is refused: "'<entry>' is not a web address".
+// An entry as a one-line message shows it: control characters as U+FFFD,
+// and one longer than 200 characters cut there, with an ellipsis.
+QString ShownEntry(const QString &entry);
+
+// Why an entry is refused: "'<entry>' is not a web address", the entry as
+// ShownEntry shows it.
 QString NotAWebAddress(const QString &entry);
 
 // Why a load failed, in one line: the engine's error name, and for an HTTP
 // error status "HTTP <status>" before it (the engine's text for those is its
-// error page's template, not a message).
+// error page's template, not a message); a page that asks for a login, HTTP
+// 401, says so.
 QString LoadFailureReason(const QString &error, int httpStatus);

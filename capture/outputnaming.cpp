@@ -12,13 +12,22 @@ bool isReplaced(QChar c) {
     return c.unicode() <= 255 && (c.isNull() || u"\"*+,/:;<=>?[\\]^|"_s.contains(c));
 }
 
+// The marks that turn the direction of the text around them: in a name they
+// make "invoice\u202Egnp.exe" read as another name, whatever its real end is.
+bool isDirectionMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace
 
 QString SanitizeFileName(const QString &text) {
-    QString name = text;
-    for (QChar &c : name) {
-        if (isReplaced(c))
-            c = u' ';
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isDirectionMark(c))
+            name.append(isReplaced(c) ? QChar(u' ') : c);
     }
     // One left-to-right pass: three blanks become two, four become two.
     QString halved;

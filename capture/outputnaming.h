@@ -9,7 +9,9 @@
 #include <QString>
 
 // Cleans a text so that it can stand as a file's base name: the sixteen
-// characters " * + , / : ; < = > ? [ \ ] ^ | and NUL become blanks, double blanks are
+// characters " * + , / : ; < = > ? [ \ ] ^ | and NUL become blanks, the marks
+// that change the direction of text (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) are dropped, double blanks are
 // halved once, control characters and blanks are trimmed from both ends,
 // dots from the start (a leading dot hides a file on Linux),
 // the result is cut to 200 UTF-16 units (never inside a surrogate pair),

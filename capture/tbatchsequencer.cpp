@@ -9,7 +9,6 @@
 #include "capture/tbrowserengine.h"
 #include "raster/rasteriser.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +18,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -172,8 +170,7 @@ void TBatchSequencer::AfterPageWritten(std::function<void()> done) {
 
 void TBatchSequencer::DropUnfinishedOutput() {
     FPrintOutstanding = false;
-    if (!FArchivePart.isEmpty())
-        QFile::remove(std::exchange(FArchivePart, QString()));
+    FArchivePart.discard();
     FPdfPart.discard();
     FTempPdf.release();
 }
@@ -269,10 +266,12 @@ void TBatchSequencer::TimerStartTimer() {
 void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
     if (CmdArchive) {
         // A hidden name beside the archive's own, which nothing else uses.
-        const QFileInfo target(CmdOutputPath);
-        FArchivePart = target.absolutePath() + u"/."_s + target.fileName() +
-                       u".%1.part"_s.arg(QCoreApplication::applicationPid());
-        FEngine->SaveArchive(FArchivePart);
+        if (!FArchivePart.create(QFileInfo(CmdOutputPath).absolutePath())) {
+            failSave(u"Failed: the page archive could not be written to %1: %2"_s.arg(CmdOutputPath,
+                                                                                      FArchivePart.error()));
+            return;
+        }
+        FEngine->SaveArchive(FArchivePart.path());
         return;
     }
     if (settings.visibleAreaOnly) {
@@ -461,17 +460,15 @@ void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
 }
 
 void TBatchSequencer::Chromium1ArchiveSaved(const QString &error) {
-    if (FArchivePart.isEmpty())
+    if (FArchivePart.path().isEmpty())
         return;
-    const QString part = std::exchange(FArchivePart, QString());
     // Replaced whole, as the page source is.
-    if (error.isEmpty() &&
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(CmdOutputPath).constData()) == 0) {
+    if (error.isEmpty() && FArchivePart.commitReplacing(CmdOutputPath, true)) {
         PageSaved = true;
         return;
     }
-    const QString why = error.isEmpty() ? SystemErrorText(errno) : error;
-    QFile::remove(part);
+    const QString why = error.isEmpty() ? FArchivePart.error() : error;
+    FArchivePart.discard();
     failSave(u"Failed: the page archive could not be written to %1: %2"_s.arg(CmdOutputPath, why));
 }
 

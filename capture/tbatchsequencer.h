@@ -193,7 +193,7 @@ private:
     QString FPdfWanted;
     TTempPdf FTempPdf;
     // Where the engine writes the archive until it is whole.
-    QString FArchivePart;
+    TPartFile FArchivePart;
     bool FPrintOutstanding = false;
     bool FTicking = false;
 };

@@ -160,6 +160,7 @@ Q_SIGNALS:
     // The file PageIsFile took: path holds it until the handlers return; or
     // why it could not be had.
     void ServedFileReady(const QString &path, const QString &error);
+    // The page's title as it changes, and once more when a load ends, changed or not.
     void TitleChange(const QString &title);
     void AddressChange(const QString &address);
     // error: what went wrong, empty on success.

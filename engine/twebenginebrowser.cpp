@@ -12,6 +12,7 @@
 #include "engine/twebenginerequests.h"
 #include "engine/twebengineservedfile.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QMenu>
@@ -188,25 +189,52 @@ void TWebEngineBrowser::attachView() {
             return;
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             FLoadOfEntry = std::exchange(FLoadAsked, false);
+            FLoginAsked = false;
+            FClosedItself = false;
             FServedFile->release();
+        } else if (FClosedItself && info.errorCode() == kErrAborted) {
+            // The page closed itself as it loaded, which cut its load short:
+            // what it shows is the page.
+            FLoadOfEntry = false;
+            return endLoadAsShown();
         } else if (std::exchange(FLoadOfEntry, false) && FUnattended &&
                    info.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
                    info.errorCode() == kErrAborted) {
             // Perhaps a file rather than a page: the engine offers it only after this.
             return FServedFile->hold();
         }
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+        // The engine gives a file or its own pages a status of 200 too; only a server's answer has one.
+        const bool served = info.url().scheme().startsWith(u"http"_s);
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && served &&
             info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
             Q_EMIT ResponseStatus(info.errorCode());
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            Q_EMIT LoadFailed(
-                info.errorString(),
-                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0);
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            // A login nobody gave ends the load with the engine's "too many retries".
+            const int status = FLoginAsked ? 401
+                               : info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                                   ? info.errorCode()
+                                   : 0;
+            Q_EMIT LoadFailed(info.errorString(), status);
+        }
+        // The title of the page that loaded, also when it is the title the
+        // page before had (the same address again): it names the file.
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            Q_EMIT TitleChange(FPage->title());
         Q_EMIT LoadingStateChange(info.status() == QWebEngineLoadingInfo::LoadStartedStatus);
     });
     connect(FPage, &QWebEnginePage::loadProgress, this,
             [this](int percent) { Q_EMIT LoadingProgressChange(percent / 100.0); });
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserEngine::TitleChange);
+    // A window that nobody opened by script stays: its page is what is captured.
+    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] {
+        FClosedItself = true;
+        if (FServedFile->holding()) {
+            FServedFile->release();
+            endLoadAsShown();
+        }
+    });
+    // Nobody is asked for a login: the authenticator left untouched refuses it.
+    connect(FPage, &QWebEnginePage::authenticationRequired, this, [this] { FLoginAsked = true; });
     connect(FPage, &QWebEnginePage::urlChanged, this,
             [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
     connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserEngine::StatusMessage);
@@ -216,6 +244,11 @@ void TWebEngineBrowser::attachView() {
                     Q_EMIT RenderProcessGone(terminationText(status, exitCode));
             });
     connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
+}
+
+void TWebEngineBrowser::endLoadAsShown() {
+    Q_EMIT TitleChange(FPage->title());
+    Q_EMIT LoadingStateChange(false);
 }
 
 // What every page of ours does the same way, the main one and pop-ups alike.

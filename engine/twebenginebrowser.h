@@ -75,6 +75,8 @@ private:
     void attachView();
     void coverUntilFirstLoad();
     void uncoverOnLoad();
+    // Ends the load as loaded, with the page as it is shown now.
+    void endLoadAsShown();
     TWebEnginePage *newPage(QWebEngineView *view);
     void wirePage(TWebEnginePage *page, QWebEngineView *view, int browserId);
     QWebEnginePage *createPopup();
@@ -111,6 +113,10 @@ private:
     // started and not ended.
     bool FLoadAsked = false;
     bool FLoadOfEntry = false;
+    // The server of the load asked for a login, which was not given.
+    bool FLoginAsked = false;
+    // The page asked to close its window (window.close()) during this load.
+    bool FClosedItself = false;
     bool FClosing = false;
     bool FCloseWaiting = false;
     bool FLandscape = false;

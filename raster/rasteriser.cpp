@@ -6,6 +6,7 @@
 #include "raster/rasterhelper.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
@@ -264,6 +265,13 @@ void TRasteriser::finish() {
     FDrawn = {};
     if (FResult.status == TRasterResult::Ok && FCancelled && (FNextPage < FPages || dropped))
         FResult.status = TRasterResult::Cancelled;
+    // A document's pages are all there or none is: a part of them (a full
+    // disk, a page that cannot be drawn, a stop) would pass for the whole.
+    if (FResult.status != TRasterResult::Ok) {
+        for (const QString &file : std::as_const(FResult.files))
+            QFile::remove(file);
+        FResult.files.clear();
+    }
     FCtrl->close();
     if (FHelperOpen)
         FHelper->write(RasterLine({"close"}));

@@ -21,7 +21,8 @@ struct TRasterResult {
     TStatus status = Ok;
     QString message;
     // The page images under their final names, in the order they were
-    // written (the two processes finish pages out of order).
+    // written (the two processes finish pages out of order); none unless Ok,
+    // for a document that did not end Ok takes back what it wrote.
     QStringList files;
 };
 Q_DECLARE_METATYPE(TRasterResult)
@@ -34,7 +35,7 @@ Q_DECLARE_METATYPE(TRasterResult)
 // document use both cores; at most two pages are in memory in each process
 // and the window stays responsive without any nested loop. The format is asked for afresh
 // at every page. If the second process dies, the page it held fails the
-// document; the pages already written stay.
+// document. A document that fails or is cancelled leaves none of its pages.
 class TRasteriser : public QObject {
     Q_OBJECT
 public:

@@ -10,6 +10,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The addresses of the rows row() makes for entries 1 to count.
+QStringList addresses(int count) {
+    QStringList list;
+    for (int i = 1; i <= count; ++i)
+        list.append(u"http://127.0.0.1:8080/p%1"_s.arg(i));
+    return list;
+}
+
 TReportRow row(int index, const QString &status, const QString &title = u"Title"_s) {
     TReportRow r;
     r.index = index;
@@ -35,11 +43,15 @@ private Q_SLOTS:
     void unknownHttpStatusIsBlank();
     void tornAndJunkLinesAreSkipped_data();
     void tornAndJunkLinesAreSkipped();
+    void damagedReportsSayWhere_data();
+    void damagedReportsSayWhere();
     void writerAppendsAfterATornLineAndLocks_data();
     void writerAppendsAfterATornLineAndLocks();
     void shardsTakeEveryNthEntry_data();
     void shardsTakeEveryNthEntry();
     void resumeSkipsWhatIsOk();
+    void reportOfAnotherListOrFolderIsRefused_data();
+    void reportOfAnotherListOrFolderIsRefused();
     void resumeRedoesWhatIsGoneOrOfAnotherFormat_data();
     void resumeRedoesWhatIsGoneOrOfAnotherFormat();
     void stemsAreFixedByPosition();
@@ -103,9 +115,44 @@ void TestBatchReport::tornAndJunkLinesAreSkipped() {
     bytes += "garbage line\n";
     const QByteArray last = EncodeReportRow(row(2, u"ok"_s, u"quoted \"end\""_s), jsonLines);
     bytes += last.left(last.size() - cut);
-    const QList<TReportRow> read = DecodeReport(bytes, jsonLines);
+    QString error;
+    const QList<TReportRow> read = DecodeReport(bytes, jsonLines, &error);
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first().index, 1);
+    // The junk is said, the torn last line is not.
+    QCOMPARE(error, u"line %1 is not a row of the report"_s.arg(jsonLines ? 2 : 3));
+}
+
+void TestBatchReport::damagedReportsSayWhere_data() {
+    QTest::addColumn<bool>("jsonLines");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("error");
+    const QByteArray one = EncodeReportRow(row(1, u"ok"_s), false);
+    const QByteArray two = EncodeReportRow(row(2, u"ok"_s), false);
+    const QByteArray three = EncodeReportRow(row(3, u"ok"_s), false);
+    QTest::newRow("whole") << false << ReportCsvHeader() + one + two << 2 << QString();
+    QTest::newRow("torn last row with a line break in a quote")
+        << false << ReportCsvHeader() + one + "2,a,a,\"x\ny" << 1 << QString();
+    QTest::newRow("stray quote before two rows")
+        << false << ReportCsvHeader() + one + "2,a\"b,a,T,ok,200,,0,5,\n" + two + three << 1
+        << u"line 3 opens a quote that never closes"_s;
+    QTest::newRow("rows without the header")
+        << false << one + two << 1 << u"line 1 is not the report's header"_s;
+    QTest::newRow("junk, no header") << false << QByteArray("just some text\nmore\n") << 0
+                                     << u"line 1 is not the report's header"_s;
+    QTest::newRow("jsonl blank line") << true << EncodeReportRow(row(1, u"ok"_s), true) + "\n"
+                                      << 1 << u"line 2 is not a row of the report"_s;
+}
+
+void TestBatchReport::damagedReportsSayWhere() {
+    QFETCH(bool, jsonLines);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, error);
+    QString said;
+    QCOMPARE(DecodeReport(bytes, jsonLines, &said).size(), rows);
+    QCOMPARE(said, error);
 }
 
 void TestBatchReport::writerAppendsAfterATornLineAndLocks_data() {
@@ -181,12 +228,43 @@ void TestBatchReport::resumeSkipsWhatIsOk() {
         }
         return r;
     };
-    const QList<TBatchEntry> entries = BatchEntries({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 1, 1);
-    // An entry that failed first and succeeded on a later run counts as done.
+    const QList<TBatchEntry> entries = BatchEntries(addresses(4), 1, 1);
+    // An entry that failed first and succeeded on a later run counts as done;
+    // a row for another address at the same position does not.
+    TReportRow elsewhere = ok(3, {u"000003 C-000001.png"_s});
+    elsewhere.address = u"http://127.0.0.1:8080/other"_s;
     const QList<TReportRow> done = {ok(1, {u"000001 A-000001.png"_s, u"000001 A-000002.png"_s}),
                                     row(2, u"failed"_s), row(3, u"timeout"_s),
-                                    ok(2, {u"000002 B-000001.png"_s})};
-    QCOMPARE(EntriesToDo(entries, done, TBatchFormat::Png), (QList<TBatchEntry>{{3, u"c"_s}, {4, u"d"_s}}));
+                                    ok(2, {u"000002 B-000001.png"_s}), elsewhere};
+    QCOMPARE(EntriesToDo(entries, done, TBatchFormat::Png), entries.mid(2));
+}
+
+void TestBatchReport::reportOfAnotherListOrFolderIsRefused_data() {
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("its list, its folder") << addresses(3) << u"/out"_s << QString();
+    QTest::newRow("its list, the folder written another way") << addresses(3) << u"/out/./"_s << QString();
+    QTest::newRow("its list, another folder")
+        << addresses(3) << u"/elsewhere"_s
+        << u"its entry 1 was written to /out, not to the output folder /elsewhere"_s;
+    QTest::newRow("another list")
+        << QStringList{u"http://127.0.0.1:8080/p1"_s, u"http://127.0.0.1:8080/x"_s} << u"/out"_s
+        << u"it is the report of another list: its entry 2 is http://127.0.0.1:8080/p2, the list's is "
+           "http://127.0.0.1:8080/x"_s;
+    QTest::newRow("a shorter list") << addresses(1) << u"/out"_s
+                                    << u"it is the report of another list: its entry 2 is "
+                                       "http://127.0.0.1:8080/p2, the list's is missing"_s;
+}
+
+void TestBatchReport::reportOfAnotherListOrFolderIsRefused() {
+    QFETCH(QStringList, list);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    TReportRow noFiles = row(3, u"failed"_s);
+    noFiles.files.clear();
+    const QList<TReportRow> rows = {row(1, u"ok"_s), row(2, u"ok"_s), noFiles};
+    QCOMPARE(ReportMismatch(BatchEntries(list, 1, 1), rows, folder), reason);
 }
 
 void TestBatchReport::resumeRedoesWhatIsGoneOrOfAnotherFormat_data() {
@@ -224,7 +302,7 @@ void TestBatchReport::resumeRedoesWhatIsGoneOrOfAnotherFormat() {
         QVERIFY(writeAll(out.filePath(name), "file"));
     TBatchFormat batchFormat = TBatchFormat::Pdf;
     QVERIFY(BatchFormatNamed(format, &batchFormat));
-    const QList<TBatchEntry> entries = BatchEntries({u"a"_s}, 1, 1);
+    const QList<TBatchEntry> entries = BatchEntries(addresses(1), 1, 1);
     QCOMPARE(EntriesToDo(entries, {done}, batchFormat), redone ? entries : QList<TBatchEntry>());
 }
 

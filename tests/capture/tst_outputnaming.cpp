@@ -45,6 +45,8 @@ void TestOutputNaming::sanitize_data() {
     QTest::newRow("leading dot dropped") << u".NET tips"_s << u"NET tips"_s;
     QTest::newRow("dots only") << u"..."_s << u"NoName"_s;
     QTest::newRow("dots and blanks at the start") << u" . .. x."_s << u"x."_s;
+    QTest::newRow("direction marks dropped")
+        << u"invoice\u202Egnp.exe\u202C \u2066x\u2069\u200F\u061C"_s << u"invoicegnp.exe x"_s;
     QTest::newRow("full-width characters above 255 kept") << u"a／b：c"_s << u"a／b：c"_s;
     QTest::newRow("250 characters cut to 200") << QString(250, u'x') << QString(200, u'x');
     QTest::newRow("cut keeps a trailing blank")

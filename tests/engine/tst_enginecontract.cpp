@@ -95,6 +95,17 @@ void TestEngineContract::loadReportsItsEvents() {
     QVERIFY(!addresses.isEmpty());
     QVERIFY2(addresses.last().at(0).toString().endsWith(u"page.html"_s),
              qPrintable(addresses.last().at(0).toString()));
+
+    // The same page again: its title is told by the time its load ends,
+    // though it did not change, for it names the page's file.
+    titles.clear();
+    QString titleAtEnd;
+    connect(engine.get(), &TBrowserEngine::LoadingStateChange, this, [&](bool loading) {
+        if (!loading)
+            titleAtEnd = titles.isEmpty() ? QString() : titles.last().at(0).toString();
+    });
+    QVERIFY(loadAndWait(*engine, FPage));
+    QCOMPARE(titleAtEnd, u"Contract Page"_s);
 }
 
 void TestEngineContract::silentWithoutBrowser_data() {

@@ -297,17 +297,13 @@ void TestRasteriser::cancelStopsWithinOnePage() {
         QTimer::singleShot(0, &r, [&r] { r.cancel(); });
     });
     QCOMPARE(result.status, TRasterResult::Cancelled);
-    // The page being written, the one drawn ahead, and the second process's.
-    QVERIFY2(result.files.size() <= (helper().isEmpty() ? 2 : 3), qPrintable(result.files.join(u' ')));
-    QStringList files = filesIn(dir.path());
-    files.removeOne(u"temp.pdf"_s);
-    QCOMPARE(files, namesOf(result));
-    for (const QString &name : files)
-        QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
+    // A stopped document takes back what it wrote: no page stands as if the document were whole.
+    QCOMPARE(result.files, QStringList());
+    QCOMPARE(filesIn(dir.path()), QStringList{u"temp.pdf"_s});
 
     // Stopped in the middle, with the second process busy and pages waiting
-    // there: no page after the one being begun is written, and every page
-    // counted is a whole file.
+    // there: no page after the one being begun is asked for, and none of the
+    // pages written is left, nor a part file.
     QTemporaryDir middle;
     QPdfDocument document;
     TRasteriser rasteriser(&document, nullptr, helper());
@@ -322,13 +318,8 @@ void TestRasteriser::cancelStopsWithinOnePage() {
     const auto stopped = done.first().first().value<TRasterResult>();
     QCOMPARE(stopped.status, TRasterResult::Cancelled);
     QCOMPARE(asked, 12);
-    files = filesIn(middle.path());
-    QCOMPARE(files, namesOf(stopped));
-    QVERIFY2(files.size() >= 4 && files.size() <= 12, qPrintable(files.join(u' ')));
-    for (const QString &name : files) {
-        QVERIFY2(name.mid(2, 6).toInt() <= 12, qPrintable(name));
-        QVERIFY2(!QImage(middle.filePath(name)).isNull(), qPrintable(name));
-    }
+    QCOMPARE(stopped.files, QStringList());
+    QCOMPARE(filesIn(middle.path()), QStringList());
 }
 
 void TestRasteriser::deadSecondProcessFailsTheDocument() {
@@ -349,12 +340,9 @@ void TestRasteriser::deadSecondProcessFailsTheDocument() {
     QCOMPARE(result.status, TRasterResult::PageFailed);
     QVERIFY2(result.message.contains(u"second rendering process ended unexpectedly"_s),
              qPrintable(result.message));
-    // What was written is kept and every page counted is there; the rest stopped.
-    QStringList files = filesIn(dir.path()).filter(u".png"_s);
-    QVERIFY(result.files.size() >= 3 && result.files.size() < 60);
-    QCOMPARE(files, namesOf(result));
-    for (const QString &name : files)
-        QVERIFY2(!QImage(dir.filePath(name)).isNull(), qPrintable(name));
+    // The pages written before it died are taken back with the document.
+    QCOMPARE(result.files, QStringList());
+    QCOMPARE(filesIn(dir.path()).filter(u".png"_s), QStringList());
 }
 
 QTEST_MAIN(TestRasteriser)
