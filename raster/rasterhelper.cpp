@@ -246,7 +246,9 @@ int RunRasterHelper(int in, FILE *out) {
         }
     };
     TPageWriter writer(reply);
-    while (open || !pages.empty()) {
+    // The end of the input is the end of the program: the pages it asked for
+    // are nobody's any more.
+    while (open) {
         readMessages(pages.empty());
         if (pages.empty())
             continue;

@@ -31,5 +31,7 @@ QList<QByteArray> RasterFields(QByteArray line);
 QImage RenderPdfPage(QPdfDocument &document, int index, const QSize &size);
 
 // The helper's loop: reads messages from the descriptor until its input
-// ends and the pages asked for are done; 0 then.
+// ends, and then returns 0 at once, the page being written finished and the
+// pages still asked for dropped. Its executable takes the program's process
+// number as its one argument and ends when that process ends.
 int RunRasterHelper(int in, FILE *out);

@@ -206,7 +206,7 @@ void TRasteriser::startHelper() {
         });
     }
     if (FHelper->state() == QProcess::NotRunning)
-        FHelper->start(FHelperPath, {});
+        FHelper->start(FHelperPath, {QString::number(QCoreApplication::applicationPid())});
     FHelper->write(RasterLine({"open", FPdf.toUtf8()}));
 }
 

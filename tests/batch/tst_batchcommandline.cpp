@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,6 +58,16 @@ private Q_SLOTS:
     void terminatedWhileRasterisingLeavesNoPage();
     void crashedRendererFailsItsEntry();
     void profileInUseExitsWithThree();
+    void secondCopyIntoOneFolder_data();
+    void secondCopyIntoOneFolder();
+    void resumeTakesOnlyItsOwnWholeReport_data();
+    void resumeTakesOnlyItsOwnWholeReport();
+    void rerunsReplaceEachEntrysFiles_data();
+    void rerunsReplaceEachEntrysFiles();
+    void folderFilledWhileDrawingLeavesNoPage();
+    void junkListLetsSignalsIn();
+    void pageThatClosesItselfIsCaptured();
+    void killedProgramLeavesNoRasterProcess();
 
 private:
     // "/fine" answers at once; "/slow" sends half of itself and waits for release().
@@ -400,6 +411,7 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
         QVERIFY2(reason.match(row.error).hasMatch(), context.constData());
     }
     QCOMPARE(rows.at(3).httpStatus, 404);
+    QCOMPARE(rows.at(4).httpStatus, 401);
     QCOMPARE(rows.at(rows.size() - 2).status, u"timeout"_s);
     QCOMPARE(rows.last().status, u"ok"_s);
     QCOMPARE(rows.last().httpStatus, 200);
@@ -436,12 +448,12 @@ void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
     QTemporaryDir dir;
     QVERIFY(MakePdf(dir.filePath(u"doc.pdf"_s), QList<QSizeF>(3, QSizeF(300, 200))));
     const QByteArray document = readAll(dir.filePath(u"doc.pdf"_s));
-    server.setPage("/doc", document, "Content-Type: application/pdf\r\n");
+    server.setPage("/doc.pdf", document, "Content-Type: application/pdf\r\n");
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(
         install.dir.filePath(u"list.txt"_s),
-        (server.url(u"/two"_s) + u'\n' + server.url(u"/jp"_s) + u'\n' + server.url(u"/doc"_s)).toUtf8()));
+        (server.url(u"/two"_s) + u'\n' + server.url(u"/jp"_s) + u'\n' + server.url(u"/doc.pdf"_s)).toUtf8()));
     const bool paged = format != u"html"_s && format != u"screenshot"_s;
     const QStringList arguments{u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,
                                 u"--delay=0"_s,        u"--naming=title"_s,   u"--report=r.csv"_s};
@@ -472,6 +484,9 @@ void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
     } else {
         QCOMPARE(rows.at(2).files.size(), 3);
     }
+    // The served file's name gives the title without its extension.
+    if (paged)
+        QCOMPARE(rows.at(2).files.value(0).count(u".pdf"_s), format == u"pdf"_s ? 1 : 0);
     if (format == u"html"_s)
         QVERIFY(readAll(install.dir.filePath(rows.at(0).files.value(0))).startsWith("\xEF\xBB\xBF<html>"));
     if (!resume)
@@ -817,6 +832,279 @@ void TestBatchCommandLine::profileInUseExitsWithThree() {
                   {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--fresh-profile"_s});
     QVERIFY(finished(process));
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestBatchCommandLine::secondCopyIntoOneFolder_data() {
+    QTest::addColumn<QString>("secondList");
+    QTest::addColumn<QStringList>("shards");
+    QTest::addColumn<int>("code");
+    QTest::newRow("another list") << u"other.txt"_s << QStringList{} << 2;
+    QTest::newRow("the same list again") << u"list.txt"_s << QStringList{} << 2;
+    QTest::newRow("another shard of the same list") << u"list.txt"_s << QStringList{u"1/2"_s, u"2/2"_s} << 0;
+    QTest::newRow("the same shard of the same list") << u"list.txt"_s << QStringList{u"1/2"_s, u"1/2"_s} << 2;
+}
+
+// Two copies started on one folder: the second is refused at once, naming the
+// first, unless it is another shard of the same list.
+void TestBatchCommandLine::secondCopyIntoOneFolder() {
+    QFETCH(QString, secondList);
+    QFETCH(QStringList, shards);
+    QFETCH(int, code);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    serveSlowAndFine(server);
+    server.setPage("/other", "<html><head><title>Other</title></head><body>other</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    // Entry 1 (shard 1 of 2) holds the first copy until the server lets go.
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     (server.url(u"/slow"_s) + u'\n' + server.url(u"/fine"_s)).toUtf8()));
+    QVERIFY(writeAll(install.dir.filePath(u"other.txt"_s), server.url(u"/other"_s).toUtf8()));
+    const QStringList common{u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s, u"--fresh-profile"_s};
+    QProcess first;
+    QStringList firstArguments = common + QStringList{u"--batch=list.txt"_s};
+    if (!shards.isEmpty())
+        firstArguments.append(u"--shard="_s + shards.first());
+    install.start(first, firstArguments);
+    QTRY_VERIFY_WITH_TIMEOUT(!install.outFiles().filter(u".glintpage-run-"_s).isEmpty(), 60000);
+    QStringList secondArguments = common + QStringList{u"--batch="_s + secondList};
+    if (!shards.isEmpty())
+        secondArguments.append(u"--shard="_s + shards.last());
+    QByteArray errors;
+    QCOMPARE(run(install, secondArguments, &errors), code);
+    if (code == 2) {
+        QCOMPARE(errors.count('\n'), 1);
+        const QByteArray named =
+            "another copy of the program (process " + QByteArray::number(first.processId());
+        QVERIFY2(errors.contains(QByteArray(named + ", list ")), errors.constData());
+        QVERIFY(!QFile::exists(install.dir.filePath(u"out/000001 Other.html"_s)));
+    } else {
+        QVERIFY(QFile::exists(install.dir.filePath(u"out/000002 Fine.html"_s)));
+    }
+    server.release();
+    QVERIFY(finished(first, 120000));
+    QVERIFY_EXIT(first, 0);
+    // The first copy wrote its own entries; no copy's mark is left behind.
+    QVERIFY(readAll(install.dir.filePath(u"out/000001 Slow.html"_s)).contains("<title>Slow</title>"));
+    QVERIFY(install.outFiles().filter(u".glintpage-"_s).isEmpty());
+}
+
+void TestBatchCommandLine::resumeTakesOnlyItsOwnWholeReport_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("another list") << u"other.txt"_s << u"out"_s << QByteArray()
+                                  << QByteArray("it is the report of another list: its entry 1 is ");
+    QTest::newRow("another output folder") << u"list.txt"_s << u"elsewhere"_s << QByteArray()
+                                           << QByteArray(", not to the output folder elsewhere");
+    QTest::newRow("a quote that never closes")
+        << u"list.txt"_s << u"out"_s << QByteArray("9,\"x,y\n1,a,b\n")
+        << QByteArray("line 6 opens a quote that never closes (it cannot be read whole)");
+}
+
+// A resumed run trusts only its own list's report about its own folder, read
+// whole; anything else is refused before a page loads, and nothing is skipped.
+void TestBatchCommandLine::resumeTakesOnlyItsOwnWholeReport() {
+    QFETCH(QString, list);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, appended);
+    QFETCH(QByteArray, reason);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    QStringList mine;
+    QStringList others;
+    for (int i = 1; i <= 4; ++i) {
+        server.setPage("/m" + QByteArray::number(i), "<html><head><title>M" + QByteArray::number(i) +
+                                                         "</title></head><body>m</body></html>");
+        mine.append(server.url(u"/m%1"_s.arg(i)));
+        others.append(server.url(u"/o%1"_s.arg(i)));
+    }
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), mine.join(u'\n').toUtf8()));
+    QVERIFY(writeAll(install.dir.filePath(u"other.txt"_s), others.join(u'\n').toUtf8()));
+    const QStringList common{u"--format=html"_s, u"--delay=0"_s, u"--report=r.csv"_s};
+    QCOMPARE(run(install, common + QStringList{u"--batch=list.txt"_s, u"--output-dir=out"_s}), 0);
+    const QString report = install.dir.filePath(u"r.csv"_s);
+    QVERIFY(writeAll(report, readAll(report) + appended));
+    const QByteArray before = readAll(report);
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 common + QStringList{u"--batch="_s + list, u"--output-dir="_s + folder, u"--resume"_s},
+                 &errors),
+             2);
+    QVERIFY2(errors.startsWith("glintpage: --resume: the report r.csv is not taken: ") &&
+                 errors.contains(reason),
+             errors.constData());
+    QCOMPARE(readAll(report), before);
+    QCOMPARE(install.outFiles().size(), 4);
+    QVERIFY(!QDir(install.dir.filePath(u"elsewhere"_s)).exists() ||
+            QDir(install.dir.filePath(u"elsewhere"_s)).isEmpty());
+}
+
+void TestBatchCommandLine::rerunsReplaceEachEntrysFiles_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("suffix");
+    for (const char *format : {"pdf", "png", "html", "screenshot", "mhtml"})
+        QTest::newRow(format) << QString::fromLatin1(format)
+                              << (qstrcmp(format, "png") == 0 ? u"-000001.png"_s
+                                  : qstrcmp(format, "screenshot") == 0
+                                      ? u".png"_s
+                                      : u"."_s + QString::fromLatin1(format));
+}
+
+// The same list, with one address twice in a row, run three times into one
+// folder: each time one set of files per entry, the new one, under the page's
+// title, readable as every other output is.
+void TestBatchCommandLine::rerunsReplaceEachEntrysFiles() {
+    QFETCH(QString, format);
+    QFETCH(QString, suffix);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
+                     (server.url(u"/same"_s) + u'\n' + server.url(u"/same"_s) + u"\npage.html\n").toUtf8()));
+    const QStringList expected{u"000001 Same"_s + suffix, u"000002 Same"_s + suffix,
+                               u"000003 Capture Me"_s + suffix};
+    for (int run = 1; run <= 3; ++run) {
+        // The first run's page is long: as page images it leaves more pages than later runs make.
+        const QByteArray body = "run " + QByteArray::number(run) +
+                                (run == 1 ? "<div style='height:3000px'></div>end" : QByteArray());
+        server.setPage("/same", "<html><head><title>Same</title></head><body>" + body + "</body></html>");
+        QCOMPARE(this->run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,
+                                     u"--delay=0"_s, u"--naming=title"_s, u"--report=r.csv"_s}),
+                 0);
+        const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+        QCOMPARE(rows.size(), 3);
+        QStringList named;
+        for (const TReportRow &row : rows) {
+            for (const QString &file : row.files)
+                named.append(QFileInfo(file).fileName());
+        }
+        // Every file is its row's; after the long first run, one page each.
+        QCOMPARE(install.outFiles(), named);
+        if (run > 1)
+            QCOMPARE(named, expected);
+        QCOMPARE(rows.at(1).title, u"Same"_s);
+        QCOMPARE(rows.at(0).httpStatus, 200);
+        // A local file has no HTTP status.
+        QCOMPARE(rows.at(2).httpStatus, 0);
+        for (const QString &name : std::as_const(named)) {
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(install.dir.filePath(u"out/"_s + name)).constData(), &status),
+                     0);
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(status.st_mode & 0777, 0666 & ~mask);
+        }
+        if (format == u"html"_s || format == u"mhtml"_s)
+            QVERIFY(readAll(install.dir.filePath(u"out/"_s + expected.at(1)))
+                        .contains(QByteArray("run " + QByteArray::number(run))));
+    }
+}
+
+// A folder that fills while a document's pages are drawn: the entry fails and
+// none of its pages is left, as the page before it is kept whole.
+void TestBatchCommandLine::folderFilledWhileDrawingLeavesNoPage() {
+    if (::geteuid() != 0)
+        QSKIP("the full folder is a small tmpfs in a mount namespace of the run's own, which needs root");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(install.withRasterHelper());
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "page.html\nlong.html\n"));
+    QVERIFY(QDir(install.dir.path()).mkpath(u"out"_s) && QDir(install.dir.path()).mkpath(u"kept"_s));
+    QProcess process;
+    process.setProcessEnvironment(install.environment());
+    process.setWorkingDirectory(install.dir.path());
+    process.start(u"unshare"_s,
+                  {u"-m"_s, u"sh"_s, u"-c"_s,
+                   u"mount -t tmpfs -o size=2m glintpage out || exit 99; \"$0\" \"$@\"; code=$?;"
+                   " cp -a out/. kept/; exit $code"_s,
+                   install.program(), u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=bmp"_s,
+                   u"--delay=0"_s, u"--retries=0"_s, u"--report=r.csv"_s});
+    QVERIFY(finished(process, 240000));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).status, u"ok"_s);
+    QCOMPARE(rows.at(1).status, u"failed"_s);
+    QVERIFY2(rows.at(1).error.contains(u"No space left on device"_s), qPrintable(rows.at(1).error));
+    const QStringList left = QDir(install.dir.filePath(u"kept"_s)).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, QStringList{u"000001 Capture Me-000001.bmp"_s});
+}
+
+// A log given as the list: its lines become failed rows in slices, so a
+// SIGTERM is heard long before the last of them.
+void TestBatchCommandLine::junkListLetsSignalsIn() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    constexpr int kLines = 100000;
+    QByteArray list;
+    for (int i = 0; i < kLines; ++i)
+        list += "ftp://junk.invalid/line-" + QByteArray::number(i) + '\n';
+    // One very long line among them is cut where it is shown.
+    list += "ftp://" + QByteArray(1024 * 1024, 'x') + '\n';
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), list));
+    QProcess process;
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
+                            u"--fresh-profile"_s, u"--report=r.csv"_s});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(install.dir.filePath(u"r.csv"_s)).size() > 1000, 60000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(finished(process, 120000));
+    QVERIFY_EXIT(process, 143);
+    const qsizetype rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false).size();
+    QVERIFY2(rows > 0 && rows < kLines, qPrintable(QString::number(rows)));
+}
+
+// A page that closes its own window once loaded is what it showed.
+void TestBatchCommandLine::pageThatClosesItselfIsCaptured() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/closer", "<html><head><title>Closer</title></head><body style='background:#0000ff'>"
+                              "<script>window.onload = () => window.close();</script></body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), server.url(u"/closer"_s).toUtf8()));
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=screenshot"_s, u"--delay=0"_s,
+                  u"--timeout=60"_s, u"--viewport=400x300"_s},
+                 &errors),
+             0);
+    const QImage shot(install.dir.filePath(u"out/000001 Closer.png"_s));
+    QCOMPARE(shot.size(), QSize(400, 300));
+    QCOMPARE(shot.pixelColor(200, 150), QColor(0, 0, 255));
+}
+
+// The program killed while its second rendering process draws a long
+// document: that process ends with it, and does not go on drawing.
+void TestBatchCommandLine::killedProgramLeavesNoRasterProcess() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(install.withRasterHelper());
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "long.html\n"));
+    QProcess process;
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=png"_s, u"--delay=0"_s,
+                            u"--fresh-profile"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(install.outFiles().filter(u"-0000"_s).size() >= 10, 120000);
+    // The second process is a child of the program, running our copy of it.
+    const QString helper = install.dir.filePath(u"glintpage-raster"_s);
+    QString helperPid;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        if (QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget() == helper)
+            helperPid = pid;
+    }
+    QVERIFY(!helperPid.isEmpty());
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(finished(process));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(u"/proc/%1/exe"_s.arg(helperPid)) ||
+                                 QFileInfo(u"/proc/%1/exe"_s.arg(helperPid)).symLinkTarget() != helper,
+                             10000);
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)

@@ -3,6 +3,7 @@
 
 #include "encoders/imageencoders.h"
 #include "raster/pageimagefile.h"
+#include "raster/rasterhelper.h"
 #include "raster/rasteriser.h"
 #include "testfiles.h"
 
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void fileSizeLimitGivesTheSystemsReason();
     void cancelStopsWithinOnePage();
     void deadSecondProcessFailsTheDocument();
+    void secondProcessEndsWithoutItsParentOrInput();
 };
 
 void TestRasteriser::everyPageInEveryFormat_data() {
@@ -343,6 +345,29 @@ void TestRasteriser::deadSecondProcessFailsTheDocument() {
     // The pages written before it died are taken back with the document.
     QCOMPARE(result.files, QStringList());
     QCOMPARE(filesIn(dir.path()).filter(u".png"_s), QStringList());
+}
+
+// The second process outlives nobody: started for a parent that is gone, it
+// ends at once; its input ended, it drops the pages still asked for.
+void TestRasteriser::secondProcessEndsWithoutItsParentOrInput() {
+    if (helper().isEmpty())
+        QSKIP("runs in the two-process form of this test");
+    QCOMPARE(QProcess::execute(helper(), {u"1"_s}), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"temp.pdf"_s);
+    QVERIFY(MakePdf(pdf, QList<QSizeF>(8, QSizeF(3000, 3000))));
+    QProcess process;
+    process.start(helper(), {QString::number(QCoreApplication::applicationPid())});
+    QVERIFY(process.waitForStarted());
+    process.write(RasterLine({"open", pdf.toUtf8()}));
+    for (int i = 0; i < 8; ++i)
+        process.write(RasterLine({"page", QByteArray::number(i), "PNG",
+                                  dir.filePath(u"p-%1.png"_s.arg(i)).toUtf8(), "3000", "3000"}));
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(QDir(dir.path()).entryList({u"p-*.png"_s}, QDir::Files).size() < 8,
+             qPrintable(QDir(dir.path()).entryList(QDir::Files).join(u' ')));
 }
 
 QTEST_MAIN(TestRasteriser)

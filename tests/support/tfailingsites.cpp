@@ -28,7 +28,7 @@ bool TFailingSites::setUp(const QString &missingFolder) {
          u"net::ERR_(NAME_NOT_RESOLVED|INTERNET_DISCONNECTED)"_s},
         {"missing file", missingFolder + u"/missing.html"_s, u"net::ERR_FILE_NOT_FOUND"_s},
         {"HTTP error", FServer.url(u"/gone"_s), u"HTTP 404 net::ERR_HTTP_RESPONSE_CODE_FAILURE"_s},
-        {"Basic auth", FServer.url(u"/login"_s), QString()},
+        {"Basic auth", FServer.url(u"/login"_s), u"HTTP 401: the page asks for a login"_s},
         {"body cut short", FServer.url(u"/cut"_s), u"net::ERR_CONTENT_LENGTH_MISMATCH"_s},
         {"self-signed certificate", FTls.site() + u"/"_s, u"net::ERR_CERT_AUTHORITY_INVALID"_s},
     };

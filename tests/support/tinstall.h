@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,12 @@ struct TInstall {
                writeAll(dir.filePath(QStringLiteral("page.html")),
                         "<html><head><title>Capture Me</title></head>"
                         "<body style='background:#00ff00'><p>Hello</p></body></html>");
+    }
+    // The second rendering process beside the copy, as an install has it.
+    bool withRasterHelper() const {
+        const QString helper =
+            QFileInfo(QStringLiteral(GLINTPAGE_EXE)).dir().filePath(QStringLiteral("glintpage-raster"));
+        return QFile::copy(helper, dir.filePath(QStringLiteral("glintpage-raster")));
     }
     QString runtime() const { return dir.filePath(QStringLiteral("run")); }
     QProcessEnvironment environment() const {
