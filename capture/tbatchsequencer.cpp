@@ -208,7 +208,7 @@ void TBatchSequencer::TimerStartTimer() {
     if (FStep == TSaveStep::Saving) {
         TimerStart->start();
         ++SaveWaitTicks;
-        if (SaveWaitTicks > kSaveWaitLimit)
+        if (SaveWaitTicks > (FPrintOutstanding ? kPrintWaitLimit : kSaveWaitLimit))
             setStep(TSaveStep::SaveFailed, kSavingFailed);
     } else {
         SaveWaitTicks = 0;

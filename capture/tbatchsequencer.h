@@ -61,8 +61,12 @@ class TBatchSequencer : public QObject {
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kSaveWaitLimit = 30;
+    // A print cannot be issued again while it is outstanding, and a long page
+    // takes long on a busy machine: it is given up only after a ceiling that
+    // no real page reaches.
+    static constexpr int kPrintWaitLimit = 300;
     static inline const QString kPrintTimeout =
-        QStringLiteral("Failed: the page did not finish printing within 30 s");
+        QStringLiteral("Failed: the page did not finish printing within 5 minutes");
 
     TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs = kTickMs,
                     QObject *parent = nullptr);

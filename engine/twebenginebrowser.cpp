@@ -65,6 +65,16 @@ TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &
         FProfile->setCachePath(cacheFolder);
         FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
+    // Chromium's own default families on Linux, which the desktop's font
+    // configuration maps to its fonts (Liberation, made to the metrics of
+    // the first two): a page that names none is laid out, and broken into
+    // printed pages, as current Chromium does. The engine's defaults are
+    // the toolkit's fonts instead.
+    QWebEngineSettings *settings = FProfile->settings();
+    settings->setFontFamily(QWebEngineSettings::StandardFont, u"Times New Roman"_s);
+    settings->setFontFamily(QWebEngineSettings::SerifFont, u"Times New Roman"_s);
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, u"Arial"_s);
+    settings->setFontFamily(QWebEngineSettings::FixedFont, u"Monospace"_s);
     init();
 }
 

@@ -46,13 +46,11 @@ void TWebEngineGrabber::capture(const QVariantMap &params) {
     const bool beyond = params.value(u"captureBeyondViewport"_s).toBool();
     const QVariantMap clip = params.value(u"clip"_s).toMap();
     const auto shoot = [this, beyond, clip] {
-        whenPainted([this, beyond, clip] {
-            if (!beyond)
-                return answerScreenshot(currentView()->grab().toImage());
-            grabBeyondViewport(
-                QSize(clip.value(u"width"_s, currentView()->width()).toInt(),
-                      clip.value(u"height"_s, currentPage()->contentsSize().height()).toInt()));
-        });
+        if (!beyond)
+            return grabShown(u"true"_s,
+                             [this](const QImage &shown, const QVariant &) { answerScreenshot(shown); });
+        grabBeyondViewport(QSize(clip.value(u"width"_s, currentView()->width()).toInt(),
+                                 clip.value(u"height"_s, currentPage()->contentsSize().height()).toInt()));
     };
     if (params.value(u"afterScrollToEnd"_s).toBool())
         return whenScrolledToEnd(shoot);
@@ -100,49 +98,6 @@ void TWebEngineGrabber::askUntil(const QString &script, std::function<bool(const
                             });
     };
     (*ask)();
-}
-
-// The engine shows the last page until the new one has painted, and shows a
-// new page a little after the page has painted (half a second after, for a
-// page without text or pictures); what the view showed meanwhile, even a
-// changing picture, belongs to the page before. The page's own paint timing
-// says when it painted: from then on, the first change of the view is the
-// page, and a view that does not change is taken once the engine has surely
-// shown it. A page that never paints (a blank one) is taken after
-// kNewFrameLimitMs.
-void TWebEngineGrabber::whenPainted(std::function<void()> ready) {
-    static const QString script =
-        u"(() => {"
-        " const paints = performance.getEntriesByType('paint');"
-        " const first = paints.find(e => e.name == 'first-paint');"
-        " const contentful = paints.find(e => e.name == 'first-contentful-paint');"
-        " if (contentful) return [contentful.startTime + %1 - performance.now(), true];"
-        " if (first) return [first.startTime + %2 - performance.now(), false];"
-        " return null; })()"_s.arg(kShownAfterContentfulPaintMs)
-            .arg(kShownAfterPaintMs);
-    QElapsedTimer clock;
-    clock.start();
-    askUntil(script, [this, clock, ready = std::move(ready),
-                      page = QPointer<QWebEnginePage>(currentPage())](const QVariant &wait) {
-        if (wait.isNull() && clock.elapsed() < kNewFrameLimitMs)
-            return false;
-        const QVariantList answer = wait.toList();
-        const int ms = qBound(0, answer.value(0).toInt(), kShownAfterPaintMs);
-        // A page with content is shown as soon as the view changes; one
-        // without is held back for a while, so only time tells.
-        if (answer.value(1).toBool()) {
-            const QImage shown = currentView()->grab().toImage();
-            pollGrabs(
-                ms, [shown](const QImage &now) { return now != shown; },
-                [ready](const QImage &) { ready(); });
-            return true;
-        }
-        QTimer::singleShot(ms, page, [this, ready, page] {
-            if (page && page == currentPage())
-                ready();
-        });
-        return true;
-    });
 }
 
 // The view is made as wide as asked for and as tall as the engine paints at
@@ -193,11 +148,16 @@ bool unveiled(const QImage &picture) {
 
 } // namespace
 
-// The engine may show an earlier frame for a while after a scroll or a
-// resize, and a frame that does not change looks settled, so the view is
-// first veiled in one colour until a grab shows the veil; the veil goes in
-// the same task as the scroll, so the first grab without it shows the part.
-void TWebEngineGrabber::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before) {
+// The view may show an earlier frame for a while: the page before's, the
+// page's own before a scroll or a resize, or none of the page yet. A frame
+// that does not change looks settled, and time tells nothing on a busy
+// machine. So the page is first veiled in one colour by a script in the page
+// itself until a grab shows the veil: from then on the view shows this
+// page's frames. The veil goes in the same task as the reveal script, so the
+// first grabs without it show the page as revealed; the one taken is the
+// first that holds still, or the last after a while for a page that never
+// stops moving. A veil that never shows fails the screenshot.
+void TWebEngineGrabber::grabShown(const QString &reveal, TShown shown) {
     const QString veil =
         u"(() => { const v = document.createElement('div'); v.id = 'glintpage-grab-veil';"
         " v.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647; pointer-events: none;"
@@ -205,45 +165,70 @@ void TWebEngineGrabber::grabPart(const std::shared_ptr<QImage> &whole, int top, 
             .arg(kVeil.red())
             .arg(kVeil.green())
             .arg(kVeil.blue());
-    const QString scroll =
+    const QString unveil =
         u"(() => { const v = document.getElementById('glintpage-grab-veil'); if (v) v.remove();"
-        " window.scrollTo({left: 0, top: %1, behavior: 'instant'}); return window.scrollY; })()"_s.arg(top);
+        " return %1; })()"_s.arg(reveal);
     const QPointer<QWebEnginePage> page(currentPage());
-    currentPage()->runJavaScript(
-        veil, QWebEngineScript::ApplicationWorld, [this, whole, top, before, page, scroll](const QVariant &) {
+    page->runJavaScript(
+        veil, QWebEngineScript::ApplicationWorld, [this, page, unveil, shown](const QVariant &) {
             if (!page || page != currentPage())
                 return; // renewed or set aside meanwhile: the caller's time-out answers
-            pollGrabs(kSettleLimitMs, wholyVeiled, [this, whole, top, before, page, scroll](const QImage &) {
-                page->runJavaScript(scroll, QWebEngineScript::ApplicationWorld,
-                                    [this, whole, top, before, page](const QVariant &y) {
-                                        if (!page || page != currentPage())
-                                            return;
-                                        // The last part stops where the page does.
-                                        const int at = y.toInt();
-                                        QImage last;
-                                        const QSize part = currentView()->size();
-                                        const auto shown = [part, last](const QImage &now) mutable {
-                                            const bool still =
-                                                now.size() == part && unveiled(now) && now == last;
-                                            last = now;
-                                            return still;
-                                        };
-                                        pollGrabs(kSettleLimitMs, shown,
-                                                  [this, whole, top, at, before, part](const QImage &now) {
-                                                      QPainter(whole.get()).drawImage(QPoint(0, at), now);
-                                                      const int next = at + part.height();
-                                                      if (at >= top && next < whole->height())
-                                                          return grabPart(whole, next, before);
-                                                      currentHost()->resize(before);
-                                                      answerScreenshot(*whole);
-                                                  });
-                                    });
+            pollGrabs(kVeilLimitMs, wholyVeiled, [this, page, unveil, shown](const QImage &, bool veiled) {
+                if (!veiled)
+                    return answerNotShown();
+                page->runJavaScript(
+                    unveil, QWebEngineScript::ApplicationWorld,
+                    [this, page, shown](const QVariant &revealed) {
+                        if (!page || page != currentPage())
+                            return;
+                        QImage last;
+                        const QSize size = currentView()->size();
+                        const auto still = [size, last](const QImage &now) mutable {
+                            const bool same = now.size() == size && unveiled(now) && now == last;
+                            last = now;
+                            return same;
+                        };
+                        pollGrabs(kSettleLimitMs, still, [this, shown, revealed](const QImage &now, bool) {
+                            // Still veiled after the settling time: wait on, within the veil's ceiling.
+                            if (!unveiled(now))
+                                return pollGrabs(kVeilLimitMs, unveiled,
+                                                 [this, shown, revealed](const QImage &later, bool ok) {
+                                                     if (!ok)
+                                                         return answerNotShown();
+                                                     shown(later, revealed);
+                                                 });
+                            shown(now, revealed);
+                        });
+                    });
             });
         });
 }
 
+void TWebEngineGrabber::answerNotShown() {
+    answerDevTools(false, {{u"code"_s, -32000},
+                           {u"message"_s,
+                            u"Unable to capture screenshot: the view did not show the page within %1 s"_s.arg(
+                                kVeilLimitMs / 1000)}});
+}
+
+// A part of a page taller than the view: scrolled to as the veil goes.
+void TWebEngineGrabber::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before) {
+    const QString scroll =
+        u"(window.scrollTo({left: 0, top: %1, behavior: 'instant'}), window.scrollY)"_s.arg(top);
+    grabShown(scroll, [this, whole, top, before](const QImage &now, const QVariant &y) {
+        // The last part stops where the page does.
+        const int at = y.toInt();
+        QPainter(whole.get()).drawImage(QPoint(0, at), now);
+        const int next = at + now.height();
+        if (at >= top && next < whole->height())
+            return grabPart(whole, next, before);
+        currentHost()->resize(before);
+        answerScreenshot(*whole);
+    });
+}
+
 void TWebEngineGrabber::pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
-                                  std::function<void(const QImage &)> done) {
+                                  std::function<void(const QImage &, bool accepted)> done) {
     // The timer goes with the view, so the view outlives every grab, and a
     // page renewed or set aside meanwhile gives no answer (the caller's
     // time-out does): a renewed view is deleted with its timer, one set
@@ -260,11 +245,12 @@ void TWebEngineGrabber::pollGrabs(int limitMs, std::function<bool(const QImage &
             return;
         }
         const QImage now = view->grab().toImage();
-        if (!accept(now) && clock.elapsed() < limitMs)
+        const bool accepted = accept(now);
+        if (!accepted && clock.elapsed() < limitMs)
             return;
         poll->stop();
         poll->deleteLater();
-        done(now);
+        done(now, accepted);
     };
     connect(poll, &QTimer::timeout, this, check);
     poll->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
@@ -14,9 +15,9 @@ class QWidget;
 
 // The browser's screenshots and page measures, answered as the DevTools
 // methods "Page.captureScreenshot" and "Page.getLayoutMetrics" would be
-// (see TBrowserEngine::ExecuteDevToolsMethod): it waits until the engine
-// shows the page (paint timing), grabs the view, and grabs a page taller
-// than the view in parts. The browser's page and view may be renewed or set
+// (see TBrowserEngine::ExecuteDevToolsMethod): it grabs the view once the
+// view is known to show the page's own frames (a veil the page itself shows
+// first), and grabs a page taller than the view in parts. The browser's page and view may be renewed or set
 // aside at any time; a grab of a page that is no longer the browser's gives
 // no answer, and the caller's time-out answers instead.
 class TWebEngineGrabber : public QObject {
@@ -37,14 +38,12 @@ public:
     // "Page.captureScreenshot" with its parameters.
     void capture(const QVariantMap &params);
 
-    // A screenshot asks this often whether the page has painted, at most for
-    // kNewFrameLimitMs; it is taken this long after the page's first paint
-    // with content, or its first paint of any kind. A view grown beyond its
-    // viewport is grabbed until it holds still, at most for kSettleLimitMs.
+    // The view is grabbed this often. A veiled page whose veil the view has
+    // not shown after kVeilLimitMs, a ceiling for a hang, fails the picture;
+    // once unveiled, a view is grabbed until it holds still, at most for
+    // kSettleLimitMs (a page that never stops moving is taken as it is).
     static constexpr int kGrabIntervalMs = 40;
-    static constexpr int kNewFrameLimitMs = 1000;
-    static constexpr int kShownAfterContentfulPaintMs = 150;
-    static constexpr int kShownAfterPaintMs = 700;
+    static constexpr int kVeilLimitMs = 30000;
     static constexpr int kSettleLimitMs = 5000;
     // A picture asked for after the scroll script waits this long at most
     // for the page to reach its end.
@@ -58,7 +57,12 @@ private:
     QWidget *currentHost() const { return FParts.host(); }
     void answerDevTools(bool success, const QVariantMap &result);
     void answerScreenshot(const QImage &picture);
-    void whenPainted(std::function<void()> ready);
+    using TShown = std::function<void(const QImage &shown, const QVariant &revealed)>;
+    // Veils the page, waits until the view shows the veil, runs reveal (a
+    // script, whose answer is handed on) as the veil goes and hands shown the
+    // view's settled grab; fails the screenshot when the veil never shows.
+    void grabShown(const QString &reveal, TShown shown);
+    void answerNotShown();
     void whenScrolledToEnd(std::function<void()> ready);
     // Runs the script in the page every kGrabIntervalMs until answered takes
     // its answer (returns true); a page renewed or set aside meanwhile ends it.
@@ -66,9 +70,9 @@ private:
     void grabBeyondViewport(const QSize &size);
     void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
     // Grabs the view until accept takes a grab or limitMs have passed, then
-    // hands done the last grab.
+    // hands done the last grab and whether it was taken.
     void pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
-                   std::function<void(const QImage &)> done);
+                   std::function<void(const QImage &, bool accepted)> done);
 
     TBrowserParts FParts;
     TAnswer FAnswer;

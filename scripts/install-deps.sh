@@ -25,6 +25,7 @@ libjpeg62-turbo-dev
 libxcb1-dev
 pkg-config
 fonts-dejavu-core
+fonts-liberation
 iproute2
 util-linux
 imagemagick

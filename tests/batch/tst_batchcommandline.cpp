@@ -239,15 +239,20 @@ void TestBatchCommandLine::shardTakesItsShare() {
 
 void TestBatchCommandLine::screenshotsShowTheirOwnPage_data() {
     QTest::addColumn<bool>("fullPage");
-    QTest::newRow("viewport") << false;
-    QTest::newRow("full page") << true;
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("view, one job") << false << 1;
+    QTest::newRow("view, two jobs") << false << 2;
+    QTest::newRow("full page, two jobs") << true << 2;
 }
 
 // Pages follow each other at once (--delay 0) in one browser, which shows a
 // page until the next one has painted, and gets a fresh page after a few dozen
-// loads; every image must show its own page, of the size asked for.
+// loads; every image must show its own page, of the size asked for, also on a
+// busy machine (twice as many busy loops as cores beside the run) and with
+// pages loading side by side.
 void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
     QFETCH(bool, fullPage);
+    QFETCH(int, jobs);
     TLoopbackServer server;
     QVERIFY(server.listen());
     // Bands without text: the engine paints such a page only after a while.
@@ -283,8 +288,12 @@ void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
                           u"--scroll-to-end=off"_s, u"--report=r.jsonl"_s};
     if (fullPage)
         arguments.append(u"--full-page"_s);
+    arguments.append(u"--jobs=%1"_s.arg(jobs));
     QByteArray errors;
-    QCOMPARE(run(install, arguments, &errors), 0);
+    {
+        const TBusyLoops busy;
+        QCOMPARE(run(install, arguments, &errors), 0);
+    }
     QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
     QCOMPARE(rows.size(), entries.size());
 
@@ -570,10 +579,13 @@ void TestBatchCommandLine::standardInputListAndOneRunPerReport() {
     QVERIFY(first.waitForStarted());
     first.write((server.url(u"/slow"_s) + u"\n\n"_s + server.url(u"/fine"_s) + u"\n"_s).toUtf8());
     first.closeWriteChannel();
-    // While the first run waits on its page, a second one on the same report is refused.
+    // While the first run waits on its page, a second one on the same report
+    // (into a folder of its own) is refused.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
     QProcess second;
-    install.start(second, arguments);
+    QStringList secondArguments = arguments;
+    secondArguments.replace(1, u"--output-dir=out2"_s);
+    install.start(second, secondArguments);
     second.closeWriteChannel();
     QVERIFY(finished(second));
     QCOMPARE(second.exitCode(), 2);
@@ -724,7 +736,11 @@ void TestBatchCommandLine::terminatedRunKeepsItsReport() {
     QList<TReportRow> rows = DecodeReport(readAll(report), false);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().index, 1);
-    QCOMPARE(install.outFiles(), QStringList{u"000001 Fine.html"_s});
+    // A killed copy leaves its mark on the folder, which the next copy clears.
+    QStringList files = install.outFiles();
+    if (signalNumber == SIGKILL)
+        files.removeIf([](const QString &name) { return name.startsWith(u".glintpage-run-"_s); });
+    QCOMPARE(files, QStringList{u"000001 Fine.html"_s});
     // Resumed, the hanging page is done once it answers; the first is not done again.
     server.release();
     server.setPage("/slow", "<html><head><title>Slow</title></head><body>done</body></html>");

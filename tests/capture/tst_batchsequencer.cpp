@@ -287,7 +287,7 @@ void TestBatchSequencer::printThatNeverAnswersIsGivenUp() {
                      });
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.shown.panel1History.contains(u"Saving Failed!"_s));
-    QCOMPARE(ticksWhenFailed, TBatchSequencer::kSaveWaitLimit + 1);
+    QCOMPARE(ticksWhenFailed, TBatchSequencer::kPrintWaitLimit + 1);
     // The engine takes no second print while one is outstanding: the page is
     // given up and the run stops, saying why.
     QTRY_VERIFY(run.finished());

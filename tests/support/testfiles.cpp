@@ -1,6 +1,8 @@
 #include "testfiles.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -89,4 +91,18 @@ QByteArray LongPage() {
     for (int i = 0; i < 9000; ++i)
         page += "<p>Paragraph " + QByteArray::number(i) + " of a document of some three hundred pages.</p>";
     return page + "</body></html>";
+}
+
+TBusyLoops::TBusyLoops() {
+    for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+        qint64 pid = 0;
+        if (QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")},
+                                    QString(), &pid))
+            FPids.append(pid);
+    }
+}
+
+TBusyLoops::~TBusyLoops() {
+    for (const qint64 pid : std::as_const(FPids))
+        ::kill(pid_t(pid), SIGKILL);
 }

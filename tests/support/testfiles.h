@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,19 @@ public:
 
 private:
     quint64 FSaved[2];
+};
+
+// While it lives, twice as many busy loops as the machine has cores run
+// beside the test, as on a machine doing other work.
+class TBusyLoops {
+public:
+    TBusyLoops();
+    ~TBusyLoops();
+    TBusyLoops(const TBusyLoops &) = delete;
+    TBusyLoops &operator=(const TBusyLoops &) = delete;
+
+private:
+    QList<qint64> FPids;
 };
 
 // Answers every modal message box that appears while it lives, with the

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void runWritesOnePdfPerEntry();
     void stopEndsTheRunEarly();
     void sampleEntryCapturesTheShippedPage();
+    void visibleAreaPicturesAreTheirOwnPages();
 
 private:
     TLoopbackServer FServer;
@@ -119,6 +120,35 @@ void TestBatchRun::sampleEntryCapturesTheShippedPage() {
     QCOMPARE(pdf.load(w.out(u"Welcome to Glintpage.pdf"_s)), QPdfDocument::Error::None);
     const QString text = pdf.getAllText(0).text();
     QVERIFY2(text.contains(u"Glintpage"_s), qPrintable(text));
+}
+
+// The visible area of pages that follow each other at once, on a busy
+// machine: each picture is its own page's colour, painted.
+void TestBatchRun::visibleAreaPicturesAreTheirOwnPages() {
+    const QList<QColor> colours{QColor(200, 30, 40), QColor(20, 180, 60), QColor(30, 40, 210)};
+    TEngineWindow w;
+    w.form->ListBox1->clear();
+    for (int i = 0; i < colours.size(); ++i) {
+        const QByteArray path = "/colour" + QByteArray::number(i);
+        FServer.setPage(path, "<html><head><title>Colour " + QByteArray::number(i) +
+                                  "</title></head><body style='background:" + colours.at(i).name().toLatin1() +
+                                  "'><h1>" + QByteArray::number(i) + "</h1></body></html>");
+        w.form->ListBox1->addItem(FServer.url(QString::fromLatin1(path)));
+    }
+    w.form->SpinEdit1->setValue(1);
+    w.form->VisibleAreaOnly1->trigger();
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    {
+        const TBusyLoops busy;
+        QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+        QVERIFY(ended.wait(120000));
+    }
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    for (int i = 0; i < colours.size(); ++i) {
+        const QImage picture(w.out(u"Colour %1.png"_s.arg(i)));
+        QVERIFY2(!picture.isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() - 5), colours.at(i));
+    }
 }
 
 int main(int argc, char **argv) {

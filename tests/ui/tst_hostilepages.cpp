@@ -26,31 +26,19 @@ void TestHostilePages::printThatNeverEndsNeverCrashes() {
     const QByteArray hang = "<html><head><title>Hang</title></head><body><p>hang</p><script>"
                             "window.addEventListener('load', function() {"
                             " setTimeout(function() { for (;;) {} }, 200); });</script></body></html>";
+    // The print is given up only after minutes (the sequencer's tests count
+    // those ticks; the batch's time-out gives a real print up): here it ends
+    // by SIGTERM once the print is under way (its part file is there).
     TInstall terminated;
-    TInstall timedOut;
-    for (TInstall *install : {&terminated, &timedOut}) {
-        QVERIFY(install->setUp("[Settings]\nDelay=1\n"));
-        QVERIFY(writeAll(install->dir.filePath(u"hang.html"_s), hang));
-    }
-    const QStringList arguments{u"-input=hang.html"_s, u"-output=out/hang.pdf"_s};
+    QVERIFY(terminated.setUp("[Settings]\nDelay=1\n"));
+    QVERIFY(writeAll(terminated.dir.filePath(u"hang.html"_s), hang));
     QProcess a;
-    QProcess b;
-    terminated.start(a, arguments);
-    timedOut.start(b, arguments);
-    // SIGTERM once the print is under way (its part file is there).
+    terminated.start(a, {u"-input=hang.html"_s, u"-output=out/hang.pdf"_s});
     QTRY_VERIFY_WITH_TIMEOUT(!terminated.outFiles().isEmpty(), 30000);
     ::kill(pid_t(a.processId()), SIGTERM);
     QVERIFY(finished(a));
     QVERIFY_EXIT(a, 1);
     QCOMPARE(terminated.outFiles(), QStringList());
-    // Left alone, the run gives the print up after 30 waiting ticks and ends.
-    QVERIFY(finished(b, 90000));
-    const QByteArray errors = b.readAllStandardError();
-    QVERIFY2(errors.contains("glintpage: Failed: the page did not finish printing within 30 s\n"),
-             errors.constData());
-    QCOMPARE(b.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(b.exitCode(), 1);
-    QCOMPARE(timedOut.outFiles(), QStringList());
 }
 
 void TestHostilePages::fullDiskLeavesNoShortFile() {

@@ -219,12 +219,12 @@ void TestPrinting::startButtonStopsALongPrintAllWithinOnePage() {
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
     QVERIFY(ended.wait(30000));
     QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
-    const int pngs = int(outputs(w).filter(u".png"_s).size());
-    QVERIFY2(pngs < 40, qPrintable(QString::number(pngs)));
-    // Every page written was printed first; at most the page in hand when
-    // the stop came was printed without its image.
+    // The pages stopped in the middle are taken back, so no part of the
+    // document stands as if it were whole; the pages printed before the stop
+    // stay printed, and no page after it is printed.
+    QCOMPARE(outputs(w).filter(u".png"_s), QStringList());
     const int jobs = int(queue.titles().size());
-    QVERIFY2(jobs >= pngs && jobs <= pngs + 1, qPrintable(u"%1 jobs, %2 images"_s.arg(jobs).arg(pngs)));
+    QVERIFY2(jobs >= 2 && jobs < 40, qPrintable(u"%1 jobs"_s.arg(jobs)));
     QVERIFY(w.form->Print1->isEnabled());
 }
 
