@@ -1,6 +1,7 @@
 #include "engine/twebenginegrabber.h"
 
-#include <QBuffer>
+#include "encoders/imageencoders.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -58,10 +59,17 @@ void TWebEngineGrabber::capture(const QVariantMap &params) {
 }
 
 void TWebEngineGrabber::answerScreenshot(const QImage &picture) {
+    // The program's own PNG encoder, the page images', which makes smaller
+    // files faster than the toolkit's.
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || picture.size().isEmpty() || !picture.save(&buffer, "PNG"))
+    const bool encoded = !picture.isNull() && !picture.size().isEmpty() &&
+                         EncodePageImage(picture.convertToFormat(QImage::Format_RGB32), u"PNG"_s,
+                                         [&png](const QByteArray &bytes) {
+                                             png += bytes;
+                                             return true;
+                                         })
+                             .isEmpty();
+    if (!encoded)
         return answerDevTools(false,
                               {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot"_s}});
     answerDevTools(true, {{u"data"_s, QString::fromLatin1(png.toBase64())}});
@@ -137,9 +145,11 @@ std::pair<int, int> veiledPoints(const QImage &picture) {
     return {veiled, points};
 }
 
-bool wholyVeiled(const QImage &picture) {
-    const auto [veiled, points] = veiledPoints(picture);
-    return points > 0 && veiled == points;
+// Only this page has the veil, so a frame that shows it anywhere is this
+// page's (the engine repaints a large view in tiles, and may leave those it
+// considers unchanged).
+bool veilShown(const QImage &picture) {
+    return veiledPoints(picture).first > 0;
 }
 
 bool unveiled(const QImage &picture) {
@@ -173,7 +183,7 @@ void TWebEngineGrabber::grabShown(const QString &reveal, TShown shown) {
         veil, QWebEngineScript::ApplicationWorld, [this, page, unveil, shown](const QVariant &) {
             if (!page || page != currentPage())
                 return; // renewed or set aside meanwhile: the caller's time-out answers
-            pollGrabs(kVeilLimitMs, wholyVeiled, [this, page, unveil, shown](const QImage &, bool veiled) {
+            pollGrabs(kVeilLimitMs, veilShown, [this, page, unveil, shown](const QImage &, bool veiled) {
                 if (!veiled)
                     return answerNotShown();
                 page->runJavaScript(

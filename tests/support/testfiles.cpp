@@ -2,8 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -96,8 +96,9 @@ QByteArray LongPage() {
 TBusyLoops::TBusyLoops() {
     for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
         qint64 pid = 0;
-        if (QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")},
-                                    QString(), &pid))
+        if (QProcess::startDetached(QStringLiteral("sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("while :; do :; done")}, QString(),
+                                    &pid))
             FPids.append(pid);
     }
 }

@@ -130,9 +130,10 @@ void TestBatchRun::visibleAreaPicturesAreTheirOwnPages() {
     w.form->ListBox1->clear();
     for (int i = 0; i < colours.size(); ++i) {
         const QByteArray path = "/colour" + QByteArray::number(i);
-        FServer.setPage(path, "<html><head><title>Colour " + QByteArray::number(i) +
-                                  "</title></head><body style='background:" + colours.at(i).name().toLatin1() +
-                                  "'><h1>" + QByteArray::number(i) + "</h1></body></html>");
+        FServer.setPage(path,
+                        "<html><head><title>Colour " + QByteArray::number(i) +
+                            "</title></head><body style='background:" + colours.at(i).name().toLatin1() +
+                            "'><h1>" + QByteArray::number(i) + "</h1></body></html>");
         w.form->ListBox1->addItem(FServer.url(QString::fromLatin1(path)));
     }
     w.form->SpinEdit1->setValue(1);
