@@ -40,8 +40,13 @@ run() {
         "$@"
     fi
 }
-HOME="$work/home" run "$build/glintpage" -input "$work/realistic.html" -output "$work/realistic.pdf" >/dev/null 2>&1
-[ -s "$work/realistic.pdf" ] || { echo "the realistic PDF could not be printed" >&2; exit 1; }
+# The program's own reason is shown when the print fails.
+if ! HOME="$work/home" run "$build/glintpage" -input "$work/realistic.html" -output "$work/realistic.pdf" \
+    >/dev/null 2>"$work/print.err" || [ ! -s "$work/realistic.pdf" ]; then
+    echo "the realistic PDF could not be printed:" >&2
+    cat "$work/print.err" >&2
+    exit 1
+fi
 
 # Each run starts with the previous run's files deleted and on the disk, so
 # that no run pays for writing back what the one before it wrote (the peers

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void capturesUnattended();
+    void longPagePrintsOnABusyMachine();
     void twoCapturesIntoOneFolder();
     void invalidCommandLineEndsAHeadlessRun_data();
     void invalidCommandLineEndsAHeadlessRun();
@@ -348,6 +349,24 @@ void TestCommandLine::deadDisplayIsNamed() {
              QByteArray("glintpage: the display \":97\" cannot be opened.\n"));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
+}
+
+// A page of some three hundred printed pages, printed beside twice as many
+// busy loops as cores: slow, but it completes.
+void TestCommandLine::longPagePrintsOnABusyMachine() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
+    QProcess process;
+    {
+        const TBusyLoops busy;
+        install.start(process, {u"-input=long.html"_s, u"-output=out/long.pdf"_s});
+        QVERIFY(finished(process, 280000));
+    }
+    QVERIFY_EXIT(process, 0);
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(install.dir.filePath(u"out/long.pdf"_s)), QPdfDocument::Error::None);
+    QVERIFY2(pdf.pageCount() > 100, qPrintable(QString::number(pdf.pageCount())));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
