@@ -11,6 +11,8 @@
 #include "batch/tbatchrunner.h"
 #include "capture/captureaddress.h"
 #include "capture/outputformat.h"
+#include "chromium/devtoolspipe.h"
+#include "chromium/tchromiumbrowser.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
 #include "urllist/listfile.h"
@@ -22,11 +24,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -178,28 +183,64 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     // Pages render without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TEngineApp engineApp(TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName));
-    QString error;
-    if (!engineApp.StartMainProcess(&error)) {
-        say(error);
-        return 3;
+    const TEngineOptions engineOptions =
+        TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName);
+    std::unique_ptr<TEngineApp> engineApp;
+    if (!options.chromium) {
+        engineApp = std::make_unique<TEngineApp>(engineOptions);
+        QString error;
+        if (!engineApp->StartMainProcess(&error)) {
+            say(error);
+            return 3;
+        }
     }
     if (options.verbose) {
-        say(u"the browser engine's own messages go to %1"_s.arg(engineApp.options().logFile));
-        if (engineApp.options().runningAsRoot)
+        say(u"the browser engine's own messages go to %1"_s.arg(engineOptions.logFile));
+        say(u"the pages render with %1"_s.arg(options.chromium ? u"the system's Chromium"_s
+                                                               : u"the embedded engine (Qt WebEngine)"_s));
+        if (!options.chromium && engineOptions.runningAsRoot)
             say(u"running as root, so the browser engine's sandbox is off"_s);
+    }
+    if (options.chromium) {
+        // What Chromium and the libraries print goes to the engine's log, as with the embedded engine.
+        QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());
+        SendStandardErrorTo(engineOptions.logFile);
+        if (options.noSandbox)
+            say(u"Chromium runs without its sandbox (--no-sandbox)"_s);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
     QApplication::setApplicationVersion(identity.FileVersion);
-    // The window's profile (its logins), unless a fresh one is asked for.
-    TWebEngineBrowser first(options.freshProfile ? QString() : engineApp.options().cacheFolder,
-                            options.freshProfile ? QString() : identity.ProductName);
-    QList<TWebEngineBrowser *> more;
-    QList<TBrowserEngine *> engines{&first};
-    for (int i = 1; i < options.jobs; ++i) {
-        more.append(new TWebEngineBrowser(&first));
-        engines.append(more.last());
+    // The pages: each job a page of the run's Chromium, or a browser of the
+    // embedded engine on the window's profile (its logins) unless a fresh
+    // one is asked for. Pages on one profile go before the first.
+    QTemporaryDir chromiumProfile;
+    std::unique_ptr<TDevToolsPipe> pipe;
+    std::unique_ptr<TWebEngineBrowser> first;
+    std::vector<std::unique_ptr<TBrowserEngine>> more;
+    QList<TBrowserEngine *> engines;
+    if (options.chromium) {
+        pipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{TDevToolsPipe::DefaultExecutable(),
+                                                               chromiumProfile.path(), engineOptions.logFile,
+                                                               options.noSandbox});
+        QString error;
+        if (!pipe->start(&error)) {
+            say(u"--engine chromium: "_s + error);
+            return 3;
+        }
+        for (int i = 0; i < options.jobs; ++i) {
+            more.push_back(std::make_unique<TChromiumBrowser>(pipe.get()));
+            engines.append(more.back().get());
+        }
+    } else {
+        first =
+            std::make_unique<TWebEngineBrowser>(options.freshProfile ? QString() : engineOptions.cacheFolder,
+                                                options.freshProfile ? QString() : identity.ProductName);
+        engines.append(first.get());
+        for (int i = 1; i < options.jobs; ++i) {
+            more.push_back(std::make_unique<TWebEngineBrowser>(first.get()));
+            engines.append(more.back().get());
+        }
     }
     int signalNumber = 0;
     int exitCode = 0;
@@ -251,7 +292,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         if (terminal && total > 0)
             std::fputc('\n', ProgramStderr());
     }
-    qDeleteAll(more);
+    more.clear();
     if (signalNumber == SIGINT)
         return 130;
     if (signalNumber == SIGTERM)

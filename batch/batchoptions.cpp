@@ -117,6 +117,9 @@ QString BatchUsage() {
            "  --shard K/N            take every N-th entry, starting with the K-th\n"
            "  --fresh-profile        a temporary browser profile instead of the window's\n"
            "  --verbose              say where the browser engine's own messages go\n"
+           "  --engine E             embedded (Qt WebEngine, the default) or chromium (the\n"
+           "                         system's Chromium, driven over the DevTools protocol)\n"
+           "  --no-sandbox           run Chromium without its sandbox (where the system has none)\n"
            "  --help, --version\n"
            "\n"
            "Files are named by the entry's position: 000042 Title.pdf. A run into a folder that\n"
@@ -146,10 +149,10 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
     for (const QString &name :
          {u"batch"_s, u"output-dir"_s, u"format"_s, u"delay"_s, u"orientation"_s, u"background"_s,
           u"click-link"_s, u"scroll-to-end"_s, u"naming"_s, u"viewport"_s, u"jobs"_s, u"timeout"_s,
-          u"retries"_s, u"report"_s, u"shard"_s})
+          u"retries"_s, u"report"_s, u"shard"_s, u"engine"_s})
         valued(name);
-    for (const QString &name :
-         {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"verbose"_s, u"help"_s, u"version"_s})
+    for (const QString &name : {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"verbose"_s, u"help"_s,
+                                u"version"_s, u"no-sandbox"_s})
         parser.addOption(QCommandLineOption(name));
     // The parser's first argument is the program's name.
     if (!parser.parse(QStringList{u"glintpage"_s} + arguments)) {
@@ -249,8 +252,15 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         o.shards = n;
         return QString();
     });
+    check(u"engine"_s, [&](const QString &v) {
+        if (v != u"chromium"_s && v != u"embedded"_s)
+            return u"'%1' is neither chromium nor embedded"_s.arg(v);
+        o.chromium = v == u"chromium"_s;
+        return QString();
+    });
     if (!result.error.isEmpty())
         return result;
+    o.noSandbox = parser.isSet(u"no-sandbox"_s);
     o.resume = parser.isSet(u"resume"_s);
     o.freshProfile = parser.isSet(u"fresh-profile"_s);
     o.fullPage = parser.isSet(u"full-page"_s);

@@ -41,6 +41,10 @@ struct TBatchOptions {
     int shards = 1;
     bool freshProfile = false;
     bool verbose = false;
+    // The system's Chromium rather than the embedded engine.
+    bool chromium = false;
+    // Chromium without its sandbox, only when asked for.
+    bool noSandbox = false;
 };
 
 // The result of reading a batch command line: options, or a request for help

@@ -42,7 +42,10 @@ private Q_SLOTS:
     void shardTakesItsShare_data();
     void shardTakesItsShare();
     void faultyEntriesAreRecorded();
+    void failedPagesAreFailedRows_data();
     void failedPagesAreFailedRows();
+    void todaysCssAsChromiumDrawsIt_data();
+    void todaysCssAsChromiumDrawsIt();
     void reportRowsNameTheFilesOnDisk_data();
     void reportRowsNameTheFilesOnDisk();
     void fullFolderFailsEntriesAndKeepsFiles();
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void killedProgramLeavesNoRasterProcess();
 
 private:
+    // The column "engine": the embedded engine and the system's Chromium.
+    static void engines();
     // "/fine" answers at once; "/slow" sends half of itself and waits for release().
     static void serveSlowAndFine(TLoopbackServer &server);
     // Runs the program; its exit code, and its stderr in *errors.
@@ -81,6 +86,12 @@ void TestBatchCommandLine::serveSlowAndFine(TLoopbackServer &server) {
     server.setPage("/slow",
                    "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
     server.hold("/slow");
+}
+
+void TestBatchCommandLine::engines() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("embedded") << u"embedded"_s;
+    QTest::newRow("chromium") << u"chromium"_s;
 }
 
 int TestBatchCommandLine::run(TInstall &install, const QStringList &arguments, QByteArray *errors) {
@@ -295,6 +306,8 @@ void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
         QCOMPARE(run(install, arguments, &errors), 0);
     }
     QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
+    // Pages loading side by side end in any order.
+    std::sort(rows.begin(), rows.end(), [](const auto &l, const auto &r) { return l.index < r.index; });
     QCOMPARE(rows.size(), entries.size());
 
     const auto image = [&](const QString &name) { return QImage(install.dir.filePath(u"out/"_s + name)); };
@@ -385,7 +398,12 @@ void TestBatchCommandLine::faultyEntriesAreRecorded() {
 // Pages that fail as real sites fail are failed rows with the engine's
 // reason and no file; a page whose script never yields is cut at its
 // time-out, and the page after it, on the same browser, still loads.
+void TestBatchCommandLine::failedPagesAreFailedRows_data() {
+    engines();
+}
+
 void TestBatchCommandLine::failedPagesAreFailedRows() {
+    QFETCH(QString, engine);
     QTemporaryDir missing;
     TFailingSites failing;
     QVERIFY(failing.setUp(missing.path()));
@@ -404,7 +422,8 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
     QByteArray errors;
     QCOMPARE(run(install,
                  {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=pdf"_s, u"--delay=0"_s,
-                  u"--timeout=5"_s, u"--retries=1"_s, u"--naming=title"_s, u"--report=r.jsonl"_s},
+                  u"--timeout=5"_s, u"--retries=1"_s, u"--naming=title"_s, u"--report=r.jsonl"_s,
+                  u"--engine="_s + engine},
                  &errors),
              1);
     const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);
@@ -1121,6 +1140,64 @@ void TestBatchCommandLine::killedProgramLeavesNoRasterProcess() {
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(u"/proc/%1/exe"_s.arg(helperPid)) ||
                                  QFileInfo(u"/proc/%1/exe"_s.arg(helperPid)).symLinkTarget() != helper,
                              10000);
+}
+
+void TestBatchCommandLine::todaysCssAsChromiumDrawsIt_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("lacking");
+    const QStringList all{u"nesting"_s,      u":has()"_s,           u"container queries"_s,
+                          u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,
+                          u"light-dark()"_s, u"subgrid"_s,          u"text-wrap: balance"_s,
+                          u"@scope"_s,       u"relative colours"_s, u"media range syntax"_s};
+    QTest::newRow("chromium, screenshot") << u"chromium"_s << u"screenshot"_s << QStringList();
+    QTest::newRow("chromium, page image") << u"chromium"_s << u"png"_s << QStringList();
+    // Chromium 102 has none of them.
+    QTest::newRow("embedded, screenshot") << u"embedded"_s << u"screenshot"_s << all;
+    QTest::newRow("embedded, page image") << u"embedded"_s << u"png"_s << all;
+}
+
+// A page of CSS features newer than the embedded engine, each box green only
+// where its feature works: the system's Chromium draws every one of them, as
+// a screenshot and as a printed page.
+void TestBatchCommandLine::todaysCssAsChromiumDrawsIt() {
+    QFETCH(QString, engine);
+    QFETCH(QString, format);
+    QFETCH(QStringList, lacking);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    const QByteArray page = readAll(QStringLiteral(GLINTPAGE_TEST_DATA "/modern-css.html"));
+    QVERIFY(!page.isEmpty());
+    server.setPage("/modern", page);
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), server.url(u"/modern"_s).toUtf8()));
+    QByteArray errors;
+    QCOMPARE(run(install,
+                 {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format, u"--delay=0"_s,
+                  u"--viewport=800x600"_s, u"--background=on"_s, u"--engine="_s + engine},
+                 &errors),
+             0);
+    const bool shot = format == u"screenshot"_s;
+    const QImage picture(
+        install.dir.filePath(shot ? u"out/000001 Modern CSS.png"_s : u"out/000001 Modern CSS-000001.png"_s));
+    QVERIFY(!picture.isNull());
+    // Boxes of 100 CSS pixels, four to a row, 10 apart; a printed page has
+    // its margin of 0.4 in and draws a CSS pixel as 3/4 of a point.
+    const QStringList names{u"nesting"_s,      u":has()"_s,           u"container queries"_s,
+                            u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,
+                            u"light-dark()"_s, u"subgrid"_s,          u"text-wrap: balance"_s,
+                            u"@scope"_s,       u"relative colours"_s, u"media range syntax"_s};
+    QStringList notGreen;
+    for (int i = 0; i < names.size(); ++i) {
+        const double x = 10 + 50 + 110 * (i % 4);
+        const double y = 10 + 50 + 110 * (i / 4);
+        const QPoint at = shot ? QPoint(int(x), int(y)) : QPoint(int(28.8 + x * 0.75), int(28.8 + y * 0.75));
+        const QColor colour = picture.pixelColor(at);
+        if (!(colour.green() > 100 && colour.red() < 40 && colour.blue() < 40))
+            notGreen.append(names.at(i));
+    }
+    QCOMPARE(notGreen, lacking);
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)

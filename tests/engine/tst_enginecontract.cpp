@@ -1,7 +1,9 @@
 // What a batch run may rely on from a browser engine, checked against the
-// fake engine of the fast tests and against real Qt WebEngine alike, so the
-// fake cannot drift from what the real engine does.
+// fake engine of the fast tests, against real Qt WebEngine and against the
+// system's Chromium alike, so that no engine drifts from what the others do.
 
+#include "chromium/devtoolspipe.h"
+#include "chromium/tchromiumbrowser.h"
 #include "engine/twebenginebrowser.h"
 #include "enginetestmain.h"
 #include "testfiles.h"
@@ -17,9 +19,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The run's Chromium, for the pages of the "chromium" column.
+TDevToolsPipe *chromium = nullptr;
+
 std::unique_ptr<TBrowserEngine> makeEngine(const QString &kind) {
     if (kind == u"real"_s)
         return std::make_unique<TWebEngineBrowser>(QString());
+    if (kind == u"chromium"_s)
+        return std::make_unique<TChromiumBrowser>(chromium);
     return std::make_unique<TFakeEngine>();
 }
 
@@ -49,11 +56,18 @@ private:
     void engines();
 
     QTemporaryDir FDir;
+    QTemporaryDir FChromiumProfile;
     QString FPage;
 };
 
 void TestEngineContract::initTestCase() {
+    // Run as root, Chromium reads the pages as an unprivileged account.
+    QVERIFY(QFile::setPermissions(FDir.path(),
+                                  QFile::permissions(FDir.path()) | QFile::ReadOther | QFile::ExeOther));
     FPage = FDir.filePath(u"page.html"_s);
+    chromium = new TDevToolsPipe({TDevToolsPipe::DefaultExecutable(), FChromiumProfile.path(),
+                                  FDir.filePath(u"chromium.log"_s), false},
+                                 this);
     QVERIFY(writeAll(FPage, "<html><head><title>Contract Page</title></head><body><p>x</p></body></html>"));
 }
 
@@ -61,6 +75,7 @@ void TestEngineContract::engines() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("fake") << u"fake"_s;
     QTest::newRow("real") << u"real"_s;
+    QTest::newRow("chromium") << u"chromium"_s;
 }
 
 void TestEngineContract::loadReportsItsEvents_data() {

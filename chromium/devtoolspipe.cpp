@@ -1,0 +1,325 @@
+#include "chromium/devtoolspipe.h"
+
+#include "app/partfile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+extern char **environ;
+
+namespace {
+
+// The account Chromium runs as when the program runs as root: Chromium keeps
+// its sandbox only as another user.
+constexpr char kUnprivileged[] = "nobody";
+
+// How long a closing Chromium is given before it is killed.
+constexpr int kCloseGraceMs = 3000;
+
+// A descriptor of ours that is not 0 to 4, which the child's are made from.
+int aboveFour(int fd) {
+    if (fd > 4)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 5);
+    ::close(fd);
+    return moved;
+}
+
+bool waitForExit(qint64 pid, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_t(pid), &status, WNOHANG);
+        if (done == pid_t(pid) || (done < 0 && errno == ECHILD))
+            return true;
+        if (clock.elapsed() >= ms)
+            return false;
+        ::usleep(10000);
+    }
+}
+
+} // namespace
+
+TDevToolsPipe::TDevToolsPipe(TChromiumLaunch launch, QObject *parent)
+    : QObject(parent), FLaunch(std::move(launch)) {}
+
+TDevToolsPipe::~TDevToolsPipe() {
+    if (FPid <= 0)
+        return;
+    // Asked to close, as a browser window is closed; killed if it does not.
+    const QByteArray close =
+        QJsonDocument(QJsonObject{{u"id"_s, FNextId++}, {u"method"_s, u"Browser.close"_s}})
+            .toJson(QJsonDocument::Compact) +
+        '\0';
+    [[maybe_unused]] const ssize_t sent = ::send(FIn, close.constData(), size_t(close.size()), MSG_NOSIGNAL);
+    if (!waitForExit(FPid, kCloseGraceMs)) {
+        ::kill(pid_t(FPid), SIGKILL);
+        waitForExit(FPid, kCloseGraceMs);
+    }
+    FPid = 0;
+    closeAll();
+}
+
+QString TDevToolsPipe::DefaultExecutable() {
+    const QString named = qEnvironmentVariable("GLINTPAGE_CHROMIUM");
+    if (!named.isEmpty())
+        return named;
+    return QStandardPaths::findExecutable(u"chromium"_s);
+}
+
+QString TDevToolsPipe::VersionOf(const QString &executable) {
+    if (executable.isEmpty())
+        return {};
+    QProcess process;
+    process.start(executable, {u"--version"_s});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    // "Chromium 156.0.8078.149 built on Debian GNU/Linux 12 (bookworm)"
+    const QStringList words = QString::fromUtf8(process.readAllStandardOutput()).simplified().split(u' ');
+    return words.size() >= 2 && words.at(0) == u"Chromium"_s ? words.at(0) + u' ' + words.at(1) : QString();
+}
+
+bool TDevToolsPipe::start(QString *error) {
+    if (FPid > 0)
+        return true;
+    if (FLaunch.executable.isEmpty()) {
+        *error = u"no system Chromium was found (the chromium package, or GLINTPAGE_CHROMIUM)"_s;
+        return false;
+    }
+    const bool root = ::geteuid() == 0;
+    const passwd *account = root ? ::getpwnam(kUnprivileged) : nullptr;
+    if (root && !account && !FLaunch.noSandbox) {
+        *error = u"there is no account \"%1\" to run Chromium with its sandbox"_s.arg(
+            QLatin1String(kUnprivileged));
+        return false;
+    }
+    const bool drop = account && !FLaunch.noSandbox;
+    QDir().mkpath(FLaunch.profileFolder);
+    if (drop && ::chown(QFile::encodeName(FLaunch.profileFolder).constData(), account->pw_uid,
+                        account->pw_gid) != 0) {
+        *error = u"Chromium's profile folder %1 cannot be given to \"%2\": %3"_s.arg(
+            FLaunch.profileFolder, QLatin1String(kUnprivileged), SystemErrorText(errno));
+        return false;
+    }
+
+    // Everything the child needs is made before it is forked: after the fork
+    // only calls that are safe in a copy of a threaded process are made.
+    QList<QByteArray> arguments{QFile::encodeName(FLaunch.executable),
+                                "--headless",
+                                "--remote-debugging-pipe",
+                                "--user-data-dir=" + QFile::encodeName(FLaunch.profileFolder),
+                                "--no-first-run",
+                                "--no-default-browser-check",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--disable-sync",
+                                "--disable-quic",
+                                "--disable-gpu",
+                                "--mute-audio",
+                                "about:blank"};
+    if (FLaunch.noSandbox)
+        arguments.insert(1, "--no-sandbox");
+    QList<QByteArray> environment;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("HOME=") && !entry.startsWith("XDG_CONFIG_HOME=") &&
+            !entry.startsWith("XDG_CACHE_HOME="))
+            environment.append(entry);
+    }
+    // The account's own folders would be another user's: the profile holds them.
+    const QByteArray home = QFile::encodeName(FLaunch.profileFolder);
+    environment << "HOME=" + home << "XDG_CONFIG_HOME=" + home + "/config"
+                << "XDG_CACHE_HOME=" + home + "/cache";
+    std::vector<char *> argv;
+    for (QByteArray &a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (QByteArray &e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int commands[2];
+    int replies[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands) != 0) {
+        *error = u"Chromium cannot be started: %1"_s.arg(SystemErrorText(errno));
+        return false;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, replies) != 0) {
+        *error = u"Chromium cannot be started: %1"_s.arg(SystemErrorText(errno));
+        ::close(commands[0]);
+        ::close(commands[1]);
+        return false;
+    }
+    const int childIn = aboveFour(commands[1]);
+    const int childOut = aboveFour(replies[1]);
+    const int log = aboveFour(::open(QFile::encodeName(FLaunch.logFile).constData(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    const int nothing = aboveFour(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const pid_t parent = ::getpid();
+    const uid_t uid = drop ? account->pw_uid : 0;
+    const gid_t gid = drop ? account->pw_gid : 0;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(126);
+        // Chromium ends with the program, however the program ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(125);
+        ::dup2(nothing, 0);
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
+        ::dup2(childIn, 3);
+        ::dup2(childOut, 4);
+        if (::chdir(home.constData()) != 0)
+            ::_exit(124);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(childIn);
+    ::close(childOut);
+    if (log >= 0)
+        ::close(log);
+    ::close(nothing);
+    if (pid < 0) {
+        ::close(commands[0]);
+        ::close(replies[0]);
+        *error = u"Chromium cannot be started: %1"_s.arg(SystemErrorText(errno));
+        return false;
+    }
+    FPid = pid;
+    FIn = commands[0];
+    FOut = replies[0];
+    ::fcntl(FIn, F_SETFL, ::fcntl(FIn, F_GETFL) | O_NONBLOCK);
+    ::fcntl(FOut, F_SETFL, ::fcntl(FOut, F_GETFL) | O_NONBLOCK);
+    FReadNotifier = new QSocketNotifier(FOut, QSocketNotifier::Read, this);
+    connect(FReadNotifier, &QSocketNotifier::activated, this, &TDevToolsPipe::readable);
+    FWriteNotifier = new QSocketNotifier(FIn, QSocketNotifier::Write, this);
+    FWriteNotifier->setEnabled(false);
+    connect(FWriteNotifier, &QSocketNotifier::activated, this, &TDevToolsPipe::writable);
+    return true;
+}
+
+void TDevToolsPipe::send(const QString &method, const QJsonObject &params, const QString &sessionId,
+                         TReply reply) {
+    QString error;
+    if (!start(&error)) {
+        if (reply)
+            QMetaObject::invokeMethod(
+                this, [reply, error] { reply({}, error); }, Qt::QueuedConnection);
+        return;
+    }
+    const int id = FNextId++;
+    QJsonObject message{{u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}};
+    if (!sessionId.isEmpty())
+        message.insert(u"sessionId"_s, sessionId);
+    if (reply)
+        FReplies.insert(id, std::move(reply));
+    FWriteBuffer += QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+    writable();
+}
+
+void TDevToolsPipe::writable() {
+    while (!FWriteBuffer.isEmpty()) {
+        const ssize_t n = ::send(FIn, FWriteBuffer.constData(), size_t(FWriteBuffer.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            FWriteNotifier->setEnabled(true);
+            return;
+        }
+        if (n <= 0)
+            return lost(u"Chromium stopped taking commands: %1"_s.arg(SystemErrorText(errno)));
+        FWriteBuffer.remove(0, n);
+    }
+    if (FWriteNotifier)
+        FWriteNotifier->setEnabled(false);
+}
+
+void TDevToolsPipe::readable() {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(FOut, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0)
+            return lost(u"Chromium ended"_s);
+        FReadBuffer.append(chunk, n);
+    }
+    qsizetype end = 0;
+    while ((end = FReadBuffer.indexOf('\0')) >= 0) {
+        const QByteArray message = FReadBuffer.left(end);
+        FReadBuffer.remove(0, end + 1);
+        dispatch(message);
+        // A handler may have lost the connection meanwhile.
+        if (FOut < 0)
+            return;
+    }
+}
+
+void TDevToolsPipe::dispatch(const QByteArray &message) {
+    const QJsonObject object = QJsonDocument::fromJson(message).object();
+    if (object.contains(u"id"_s)) {
+        const TReply reply = FReplies.take(object.value(u"id"_s).toInt());
+        if (!reply)
+            return;
+        const QJsonObject error = object.value(u"error"_s).toObject();
+        reply(object.value(u"result"_s).toObject(),
+              error.isEmpty() ? QString() : error.value(u"message"_s).toString(u"the command failed"_s));
+        return;
+    }
+    Q_EMIT event(object.value(u"sessionId"_s).toString(), object.value(u"method"_s).toString(),
+                 object.value(u"params"_s).toObject());
+}
+
+void TDevToolsPipe::lost(const QString &reason) {
+    if (FPid <= 0)
+        return;
+    if (!waitForExit(FPid, kCloseGraceMs)) {
+        ::kill(pid_t(FPid), SIGKILL);
+        waitForExit(FPid, kCloseGraceMs);
+    }
+    FPid = 0;
+    closeAll();
+    const QHash<int, TReply> open = std::exchange(FReplies, {});
+    for (const TReply &reply : open)
+        reply({}, reason);
+    Q_EMIT ended(reason);
+}
+
+void TDevToolsPipe::closeAll() {
+    delete FReadNotifier;
+    delete FWriteNotifier;
+    FReadNotifier = nullptr;
+    FWriteNotifier = nullptr;
+    for (int *fd : {&FIn, &FOut}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    FReadBuffer.clear();
+    FWriteBuffer.clear();
+}

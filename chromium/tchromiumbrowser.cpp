@@ -1,0 +1,385 @@
+#include "chromium/tchromiumbrowser.h"
+
+#include "app/partfile.h"
+#include "capture/pdfinfo.h"
+#include "chromium/devtoolspipe.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTimer>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// How often, and how long at most, a picture asked for after the scroll
+// script waits for the page to reach its end.
+constexpr int kScrollPollMs = 40;
+constexpr int kScrollTries = 30000 / kScrollPollMs;
+
+QString responseName(const QJsonObject &response) {
+    const QString disposition =
+        response.value(u"headers"_s).toObject().value(u"content-disposition"_s).toString();
+    const qsizetype at = disposition.indexOf(u"filename="_s);
+    if (at >= 0)
+        return disposition.mid(at + 9).remove(u'"').section(u';', 0, 0).trimmed();
+    return QUrl(response.value(u"url"_s).toString()).fileName();
+}
+
+} // namespace
+
+TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
+    : TBrowserEngine(parent), FPipe(pipe) {
+    connect(FPipe, &TDevToolsPipe::event, this, &TChromiumBrowser::onEvent);
+    connect(FPipe, &TDevToolsPipe::ended, this, &TChromiumBrowser::onEnded);
+}
+
+TChromiumBrowser::~TChromiumBrowser() {
+    closePage();
+}
+
+bool TChromiumBrowser::CreateBrowser(QWidget *host) {
+    if (!host)
+        return false;
+    if (!host->size().isEmpty())
+        FSize = host->size();
+    FBrowserId = 1;
+    openPage([this] { Q_EMIT AfterCreated(FBrowserId); });
+    return true;
+}
+
+void TChromiumBrowser::openPage(std::function<void()> then) {
+    const int serial = ++FPageSerial;
+    FOpening = true;
+    FPipe->send(u"Target.createTarget"_s,
+                {{u"url"_s, u"about:blank"_s},
+                 {u"newWindow"_s, true},
+                 {u"width"_s, FSize.width()},
+                 {u"height"_s, FSize.height()}},
+                {}, [this, serial, then](const QJsonObject &created, const QString &error) {
+                    if (serial != FPageSerial)
+                        return;
+                    if (!error.isEmpty()) {
+                        FOpening = false;
+                        return failLoad(u"the page could not be made: "_s + error, 0);
+                    }
+                    const QString target = created.value(u"targetId"_s).toString();
+                    FPipe->send(
+                        u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
+                        [this, serial, target, then](const QJsonObject &attached, const QString &failure) {
+                            if (serial != FPageSerial)
+                                return;
+                            FOpening = false;
+                            if (!failure.isEmpty())
+                                return failLoad(u"the page could not be made: "_s + failure, 0);
+                            FTarget = target;
+                            FSession = attached.value(u"sessionId"_s).toString();
+                            command(u"Page.enable"_s, {});
+                            command(u"Network.enable"_s, {});
+                            command(u"Inspector.enable"_s, {});
+                            command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
+                                                                              {u"height"_s, FSize.height()},
+                                                                              {u"deviceScaleFactor"_s, 1},
+                                                                              {u"mobile"_s, false}});
+                            // Nobody watches: downloads are refused.
+                            FPipe->send(u"Browser.setDownloadBehavior"_s, {{u"behavior"_s, u"deny"_s}});
+                            // Commands of one session are taken in order: all are in effect by then.
+                            command(u"Runtime.enable"_s, {},
+                                    [then](const QJsonObject &, const QString &) { then(); });
+                        });
+                });
+}
+
+void TChromiumBrowser::closePage() {
+    ++FPageSerial;
+    if (!FTarget.isEmpty() && FPipe->running())
+        FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FTarget}});
+    FTarget.clear();
+    FSession.clear();
+}
+
+void TChromiumBrowser::CloseAllBrowsers() {
+    if (FBrowserId == 0)
+        return;
+    TCloseBrowserAction action = TCloseBrowserAction::Close;
+    Q_EMIT Close(FBrowserId, &action);
+    closePage();
+    const int id = std::exchange(FBrowserId, 0);
+    QMetaObject::invokeMethod(
+        this, [this, id] { Q_EMIT BeforeClose(id); }, Qt::QueuedConnection);
+}
+
+void TChromiumBrowser::command(const QString &method, const QJsonObject &params,
+                               std::function<void(const QJsonObject &, const QString &)> reply) {
+    const int serial = FPageSerial;
+    FPipe->send(method, params, FSession,
+                [this, serial, reply](const QJsonObject &result, const QString &error) {
+                    if (serial == FPageSerial && reply)
+                        reply(result, error);
+                });
+}
+
+void TChromiumBrowser::evaluate(const QString &expression,
+                                std::function<void(const QJsonValue &, const QString &)> reply) {
+    command(u"Runtime.evaluate"_s, {{u"expression"_s, expression}, {u"returnByValue"_s, true}},
+            [reply](const QJsonObject &result, const QString &error) {
+                const QJsonObject exception = result.value(u"exceptionDetails"_s).toObject();
+                if (error.isEmpty() && !exception.isEmpty())
+                    return reply({}, exception.value(u"text"_s).toString());
+                reply(result.value(u"result"_s).toObject().value(u"value"_s), error);
+            });
+}
+
+void TChromiumBrowser::LoadURL(const QString &address) {
+    // Without a browser, as the embedded engine, nothing at all.
+    if (FBrowserId == 0)
+        return;
+    const QUrl url = UrlOf(address);
+    FLoading = true;
+    FLoadError.clear();
+    FHttpStatus = 0;
+    FServed = false;
+    FDocumentRequest.clear();
+    FTitle.clear();
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT LoadingStateChange(true); }, Qt::QueuedConnection);
+    const auto navigate = [this, url] {
+        command(u"Page.navigate"_s, {{u"url"_s, url.toString(QUrl::FullyEncoded)}},
+                [this](const QJsonObject &result, const QString &error) {
+                    if (!FLoading)
+                        return;
+                    const QString errorText =
+                        error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
+                    if (!errorText.isEmpty())
+                        return failLoad(errorText, FHttpStatus >= 400 ? FHttpStatus : 0);
+                    FFrameId = result.value(u"frameId"_s).toString();
+                    FLoaderId = result.value(u"loaderId"_s).toString();
+                    // A move within the document loads nothing.
+                    if (FLoaderId.isEmpty())
+                        finishLoad();
+                });
+    };
+    if (FSession.isEmpty())
+        return openPage(navigate);
+    navigate();
+}
+
+void TChromiumBrowser::finishLoad() {
+    if (FHttpStatus >= 400)
+        return failLoad(u"net::ERR_HTTP_RESPONSE_CODE_FAILURE"_s, FHttpStatus);
+    evaluate(u"[document.title, location.href]"_s, [this](const QJsonValue &value, const QString &) {
+        if (!FLoading)
+            return;
+        FLoading = false;
+        const QJsonArray page = value.toArray();
+        // As the embedded engine: the address stands as the title until the page names one.
+        FTitle = page.at(0).toString().isEmpty() ? page.at(1).toString() : page.at(0).toString();
+        if (FServed && FHttpStatus > 0)
+            Q_EMIT ResponseStatus(FHttpStatus);
+        Q_EMIT TitleChange(FTitle);
+        Q_EMIT LoadingStateChange(false);
+    });
+}
+
+void TChromiumBrowser::failLoad(const QString &error, int httpStatus) {
+    if (!FLoading)
+        return;
+    FLoading = false;
+    // A login nobody gives ends the load with Chromium's "invalid credentials".
+    if (error == u"net::ERR_INVALID_AUTH_CREDENTIALS"_s)
+        httpStatus = 401;
+    // A page left on a failure may hold on to it (a login asked for aborts
+    // the next navigation): the next load gets a fresh page.
+    closePage();
+    Q_EMIT LoadFailed(error, httpStatus);
+    Q_EMIT LoadingStateChange(false);
+}
+
+void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, const QJsonObject &params) {
+    if (sessionId.isEmpty() || sessionId != FSession)
+        return;
+    if (method == u"Network.responseReceived"_s) {
+        // The main frame's own document: its id is the target's.
+        if (!FLoading || params.value(u"type"_s).toString() != u"Document"_s ||
+            params.value(u"frameId"_s).toString() != FTarget)
+            return;
+        const QJsonObject response = params.value(u"response"_s).toObject();
+        FDocumentRequest = params.value(u"requestId"_s).toString();
+        FHttpStatus = response.value(u"status"_s).toInt();
+        FServed = QUrl(response.value(u"url"_s).toString()).scheme().startsWith(u"http"_s);
+        const QString mimeType = response.value(u"mimeType"_s).toString();
+        if (FUnattended && FServed && FHttpStatus < 400 && mimeType == u"application/pdf"_s) {
+            // Chromium hands a document it does not show to its downloads, which are off.
+            TServedFile answer = TServedFile::Download;
+            Q_EMIT PageIsFile(mimeType, responseName(response), &answer);
+            return failLoad(
+                answer == TServedFile::Refuse
+                    ? u"the address serves a file (%1), not a page"_s.arg(mimeType)
+                    : u"the address serves a file (%1), which this engine does not keep"_s.arg(mimeType),
+                0);
+        }
+    } else if (method == u"Network.loadingFailed"_s) {
+        // The document's body broke off after it had begun (cut short, reset);
+        // an aborted one was only replaced by the next navigation.
+        const QString errorText = params.value(u"errorText"_s).toString();
+        if (FLoading && params.value(u"requestId"_s).toString() == FDocumentRequest &&
+            !FDocumentRequest.isEmpty() && errorText != u"net::ERR_ABORTED"_s)
+            failLoad(errorText, 0);
+    } else if (method == u"Page.frameNavigated"_s) {
+        const QJsonObject frame = params.value(u"frame"_s).toObject();
+        if (!frame.contains(u"parentId"_s))
+            Q_EMIT AddressChange(frame.value(u"url"_s).toString());
+    } else if (method == u"Page.loadEventFired"_s) {
+        if (FLoading && !FLoaderId.isEmpty())
+            finishLoad();
+    } else if (method == u"Page.javascriptDialogOpening"_s) {
+        const QString type = params.value(u"type"_s).toString();
+        const bool accept = type == u"alert"_s || type == u"beforeunload"_s;
+        command(u"Page.handleJavaScriptDialog"_s, {{u"accept"_s, accept}});
+        const QString kind = type == u"beforeunload"_s ? u"leave-page question"_s : type;
+        const QString answer = type == u"alert"_s          ? u"OK"_s
+                               : type == u"beforeunload"_s ? u"leave"_s
+                                                           : u"Cancel"_s;
+        Q_EMIT JavaScriptDialogAnswered(u"The page's %1 \"%2\" was answered with %3"_s.arg(
+            kind, params.value(u"message"_s).toString(), answer));
+    } else if (method == u"Inspector.targetCrashed"_s) {
+        closePage();
+        Q_EMIT RenderProcessGone(u"crashed"_s);
+    }
+}
+
+void TChromiumBrowser::onEnded(const QString &reason) {
+    // Every page of that Chromium is gone; the next load makes a new one.
+    const bool had = !FSession.isEmpty() || FOpening;
+    FTarget.clear();
+    FSession.clear();
+    ++FPageSerial;
+    FOpening = false;
+    if (had)
+        Q_EMIT RenderProcessGone(u"ended with Chromium (%1)"_s.arg(reason));
+}
+
+void TChromiumBrowser::ExecuteJavaScript(const QString &script) {
+    if (!FSession.isEmpty())
+        command(u"Runtime.evaluate"_s, {{u"expression"_s, script}});
+}
+
+void TChromiumBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
+    FLandscape = landscape;
+    FPrintBackground = printBackground;
+}
+
+void TChromiumBrowser::PrintToPDF(const QString &path) {
+    const int serial = ++FPrintSerial;
+    if (FSession.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); }, Qt::QueuedConnection);
+        return;
+    }
+    // US Letter with margins of 0.4 in, as the embedded engine prints; the
+    // document is tagged for screen readers, and read back as a stream.
+    command(u"Page.printToPDF"_s,
+            {{u"landscape"_s, FLandscape},
+             {u"printBackground"_s, FPrintBackground},
+             {u"paperWidth"_s, 8.5},
+             {u"paperHeight"_s, 11},
+             {u"marginTop"_s, 0.4},
+             {u"marginBottom"_s, 0.4},
+             {u"marginLeft"_s, 0.4},
+             {u"marginRight"_s, 0.4},
+             {u"generateTaggedPDF"_s, true},
+             {u"transferMode"_s, u"ReturnAsStream"_s}},
+            [this, path, serial](const QJsonObject &result, const QString &error) {
+                if (serial != FPrintSerial)
+                    return;
+                if (!error.isEmpty())
+                    return Q_EMIT PdfPrintFinished(false, error);
+                readStream(result.value(u"stream"_s).toString(), path, {}, serial);
+            });
+}
+
+void TChromiumBrowser::readStream(const QString &handle, const QString &path, QByteArray pdf, int serial) {
+    command(u"IO.read"_s, {{u"handle"_s, handle}, {u"size"_s, 1 << 20}},
+            [this, handle, path, pdf, serial](const QJsonObject &chunk, const QString &error) mutable {
+                if (serial != FPrintSerial)
+                    return;
+                if (!error.isEmpty())
+                    return Q_EMIT PdfPrintFinished(false, error);
+                const QString data = chunk.value(u"data"_s).toString();
+                pdf += chunk.value(u"base64Encoded"_s).toBool() ? QByteArray::fromBase64(data.toLatin1())
+                                                                : data.toUtf8();
+                if (!chunk.value(u"eof"_s).toBool())
+                    return readStream(handle, path, std::move(pdf), serial);
+                command(u"IO.close"_s, {{u"handle"_s, handle}});
+                const QString creator =
+                    QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
+                const QString written = pdf.isEmpty()
+                                            ? u"the browser engine produced no PDF"_s
+                                            : WriteFileInPlace(path, WithPdfInfo(pdf, FTitle, creator));
+                Q_EMIT PdfPrintFinished(written.isEmpty(), written);
+            });
+}
+
+void TChromiumBrowser::AbandonPrint() {
+    // Its answer, should it come, is for no one.
+    ++FPrintSerial;
+}
+
+void TChromiumBrowser::RenewPage() {
+    if (FSession.isEmpty())
+        return;
+    closePage();
+}
+
+void TChromiumBrowser::answerDevTools(bool success, const QVariantMap &result) {
+    QMetaObject::invokeMethod(
+        this, [this, success, result] { Q_EMIT DevToolsMethodResult(success, result); },
+        Qt::QueuedConnection);
+}
+
+void TChromiumBrowser::ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) {
+    if (FSession.isEmpty())
+        return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, u"there is no browser"_s}});
+    QJsonObject sent = QJsonObject::fromVariantMap(params);
+    if (method == u"Page.captureScreenshot"_s && sent.take(u"afterScrollToEnd"_s).toBool())
+        return captureWhenAtEnd(sent, 0);
+    command(method, sent, [this](const QJsonObject &result, const QString &error) {
+        if (!error.isEmpty())
+            return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, error}});
+        answerDevTools(true, result.toVariantMap());
+    });
+}
+
+// The scroll script moves the page down a step at a time; a picture taken
+// meanwhile would be scrolled away under it.
+void TChromiumBrowser::captureWhenAtEnd(const QJsonObject &params, int tries) {
+    evaluate(u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s,
+             [this, params, tries](const QJsonValue &atEnd, const QString &) {
+                 if (!atEnd.toBool() && tries < kScrollTries) {
+                     const int serial = FPageSerial;
+                     QTimer::singleShot(kScrollPollMs, this, [this, params, tries, serial] {
+                         if (serial == FPageSerial)
+                             captureWhenAtEnd(params, tries + 1);
+                     });
+                     return;
+                 }
+                 ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, params.toVariantMap());
+             });
+}
+
+void TChromiumBrowser::GetSource(TSourceCallback callback) {
+    evaluate(u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '') + "
+             "(document.documentElement ? document.documentElement.outerHTML : '')"_s,
+             [callback](const QJsonValue &source, const QString &) { callback(source.toString()); });
+}
+
+void TChromiumBrowser::SaveArchive(const QString &path) {
+    command(u"Page.captureSnapshot"_s, {{u"format"_s, u"mhtml"_s}},
+            [this, path](const QJsonObject &result, const QString &error) {
+                Q_EMIT ArchiveSaved(error.isEmpty()
+                                        ? WriteFileInPlace(path, result.value(u"data"_s).toString().toUtf8())
+                                        : error);
+            });
+}

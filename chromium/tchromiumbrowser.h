@@ -1,0 +1,78 @@
+#pragma once
+
+#include "capture/tbrowserengine.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class TDevToolsPipe;
+
+// The engine over the system's Chromium: one page (a target in a window of
+// its own, so that it paints though it is not in front) of the run's
+// Chromium, driven over the DevTools protocol. It shows nothing: the host
+// widget only gives the page its size. A page whose renderer crashed, or a
+// Chromium that ended, fails what was in flight; the next load gets a fresh
+// page (and Chromium is started again).
+class TChromiumBrowser : public TBrowserEngine {
+    Q_OBJECT
+public:
+    explicit TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent = nullptr);
+    ~TChromiumBrowser() override;
+
+    bool CreateBrowser(QWidget *host) override;
+    bool Initialized() const override { return !FSession.isEmpty(); }
+    int BrowserId() const override { return FBrowserId; }
+    void CloseAllBrowsers() override;
+    void LoadURL(const QString &address) override;
+    void ExecuteJavaScript(const QString &script) override;
+    void SetPdfPrintOptions(bool landscape, bool printBackground) override;
+    void PrintToPDF(const QString &path) override;
+    void AbandonPrint() override;
+    void RenewPage() override;
+    void SetUnattended(bool unattended) override { FUnattended = unattended; }
+    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
+    void GetSource(TSourceCallback callback) override;
+    void SaveArchive(const QString &path) override;
+
+private:
+    // Makes the page (a new target with its session), then runs then.
+    void openPage(std::function<void()> then);
+    void closePage();
+    void onEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
+    void onEnded(const QString &reason);
+    // Sends a command to the page's session; a page renewed meanwhile drops the reply.
+    void command(const QString &method, const QJsonObject &params,
+                 std::function<void(const QJsonObject &result, const QString &error)> reply = {});
+    void evaluate(const QString &expression,
+                  std::function<void(const QJsonValue &value, const QString &error)> reply);
+    void finishLoad();
+    void failLoad(const QString &error, int httpStatus);
+    void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
+    void answerDevTools(bool success, const QVariantMap &result);
+    void captureWhenAtEnd(const QJsonObject &params, int tries);
+
+    TDevToolsPipe *FPipe;
+    QSize FSize{1280, 800};
+    QString FTarget;
+    QString FSession;
+    int FBrowserId = 0;
+    // Counts pages: a reply for a page renewed since is dropped.
+    int FPageSerial = 0;
+    int FPrintSerial = 0;
+    bool FOpening = false;
+    bool FLoading = false;
+    QString FFrameId;
+    QString FLoaderId;
+    // The network request of the main frame's document.
+    QString FDocumentRequest;
+    QString FLoadError;
+    int FHttpStatus = 0;
+    bool FServed = false;
+    bool FLandscape = false;
+    bool FPrintBackground = true;
+    bool FUnattended = false;
+    QString FTitle;
+};
