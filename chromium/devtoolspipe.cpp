@@ -304,10 +304,12 @@ void TDevToolsPipe::lost(const QString &reason) {
     }
     FPid = 0;
     closeAll();
+    // The pages hear of it first, and may start Chromium again at once; the
+    // commands left open are then answered, for whoever still waits on one.
     const QHash<int, TReply> open = std::exchange(FReplies, {});
+    Q_EMIT ended(reason);
     for (const TReply &reply : open)
         reply({}, reason);
-    Q_EMIT ended(reason);
 }
 
 void TDevToolsPipe::closeAll() {

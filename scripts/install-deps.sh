@@ -33,6 +33,7 @@ bc
 desktop-file-utils
 libnss3-tools
 xvfb
+chromium
 "
 
 missing=""

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void failedPagesAreFailedRows();
     void todaysCssAsChromiumDrawsIt_data();
     void todaysCssAsChromiumDrawsIt();
+    void killedChromiumFailsOnlyItsEntry();
     void reportRowsNameTheFilesOnDisk_data();
     void reportRowsNameTheFilesOnDisk();
     void fullFolderFailsEntriesAndKeepsFiles();
@@ -1198,6 +1199,76 @@ void TestBatchCommandLine::todaysCssAsChromiumDrawsIt() {
             notGreen.append(names.at(i));
     }
     QCOMPARE(notGreen, lacking);
+}
+
+namespace {
+
+// The processes whose parent is the given one.
+QStringList childrenOf(qint64 parent) {
+    QStringList children;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        const QList<QByteArray> stat = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
+        // pid (comm) state ppid ...; a name with blanks does not occur here.
+        if (stat.size() > 3 && stat.at(3).toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+} // namespace
+
+// Chromium killed while a page loads: that entry fails, Chromium is started
+// again and the next entries are captured. Run as root, Chromium and its
+// renderers belong to an unprivileged account, and a renderer has a user
+// namespace of its own (its sandbox).
+void TestBatchCommandLine::killedChromiumFailsOnlyItsEntry() {
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    serveSlowAndFine(server);
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QVERIFY(writeAll(
+        install.dir.filePath(u"list.txt"_s),
+        (server.url(u"/fine"_s) + u'\n' + server.url(u"/slow"_s) + u'\n' + server.url(u"/fine"_s)).toUtf8()));
+    QProcess process;
+    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=pdf"_s, u"--delay=0"_s,
+                            u"--retries=0"_s, u"--report=r.csv"_s, u"--engine=chromium"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() >= 2 && install.outFiles().contains(u"000001 Fine.pdf"_s),
+                             60000);
+    const QStringList browsers = childrenOf(process.processId());
+    QCOMPARE(browsers.size(), 1);
+    const QString browser = browsers.first();
+    if (::geteuid() == 0) {
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(u"/proc/"_s + browser).constData(), &status), 0);
+        QVERIFY(status.st_uid != 0);
+        QStringList renderers;
+        QStringList generation{browser};
+        for (int depth = 0; depth < 3 && !generation.isEmpty(); ++depth) {
+            QStringList next;
+            for (const QString &pid : std::as_const(generation)) {
+                for (const QString &child : childrenOf(pid.toLongLong())) {
+                    next.append(child);
+                    if (readAll(u"/proc/%1/cmdline"_s.arg(child)).contains("--type=renderer"))
+                        renderers.append(child);
+                }
+            }
+            generation = next;
+        }
+        QVERIFY(!renderers.isEmpty());
+        QVERIFY(QFileInfo(u"/proc/%1/ns/user"_s.arg(renderers.first())).symLinkTarget() !=
+                QFileInfo(u"/proc/self/ns/user"_s).symLinkTarget());
+    }
+    ::kill(pid_t(browser.toLongLong()), SIGKILL);
+    QVERIFY(finished(process, 120000));
+    QCOMPARE(process.exitCode(), 1);
+    QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(1).status, u"failed"_s);
+    QVERIFY2(rows.at(1).error.contains(u"Chromium"_s), qPrintable(rows.at(1).error));
+    QVERIFY2(rows.at(2).status == u"ok"_s, qPrintable(rows.at(2).error));
+    QCOMPARE(install.outFiles(), (QStringList{u"000001 Fine.pdf"_s, u"000003 Fine.pdf"_s}));
+    server.release();
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)
