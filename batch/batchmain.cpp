@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <csignal>
 #include <cstdio>
@@ -87,6 +88,13 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     if (line.version) {
         std::printf("%s %s\n", qPrintable(identity.ProductName), qPrintable(identity.FileVersion));
+        // Both engines, each with the Chromium it draws with.
+        std::printf("embedded engine: Chromium %s (Qt WebEngine %s)\n", qWebEngineChromiumVersion(),
+                    qWebEngineVersion());
+        const QString chromium = TDevToolsPipe::DefaultExecutable();
+        const QString version = TDevToolsPipe::VersionOf(chromium);
+        std::printf("system engine (--engine chromium): %s\n",
+                    version.isEmpty() ? "not found" : qPrintable(version + u" ("_s + chromium + u')'));
         return 0;
     }
     if (!line.error.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,13 +20,12 @@ namespace {
 constexpr int kScrollPollMs = 40;
 constexpr int kScrollTries = 30000 / kScrollPollMs;
 
-QString responseName(const QJsonObject &response) {
-    const QString disposition =
-        response.value(u"headers"_s).toObject().value(u"content-disposition"_s).toString();
+// A served file's name: the one its answer gives, else its address's last part.
+QString servedName(const QString &disposition, const QString &url) {
     const qsizetype at = disposition.indexOf(u"filename="_s);
     if (at >= 0)
-        return disposition.mid(at + 9).remove(u'"').section(u';', 0, 0).trimmed();
-    return QUrl(response.value(u"url"_s).toString()).fileName();
+        return disposition.mid(at + 9).section(u';', 0, 0).remove(u'"').trimmed();
+    return QUrl(url).fileName();
 }
 
 } // namespace
@@ -53,43 +53,49 @@ bool TChromiumBrowser::CreateBrowser(QWidget *host) {
 void TChromiumBrowser::openPage(std::function<void()> then) {
     const int serial = ++FPageSerial;
     FOpening = true;
-    FPipe->send(u"Target.createTarget"_s,
-                {{u"url"_s, u"about:blank"_s},
-                 {u"newWindow"_s, true},
-                 {u"width"_s, FSize.width()},
-                 {u"height"_s, FSize.height()}},
-                {}, [this, serial, then](const QJsonObject &created, const QString &error) {
+    FPipe->send(
+        u"Target.createTarget"_s,
+        {{u"url"_s, u"about:blank"_s},
+         {u"newWindow"_s, true},
+         {u"width"_s, FSize.width()},
+         {u"height"_s, FSize.height()}},
+        {}, [this, serial, then](const QJsonObject &created, const QString &error) {
+            if (serial != FPageSerial)
+                return;
+            if (!error.isEmpty()) {
+                FOpening = false;
+                return failLoad(u"the page could not be made: "_s + error, 0);
+            }
+            const QString target = created.value(u"targetId"_s).toString();
+            FPipe->send(
+                u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
+                [this, serial, target, then](const QJsonObject &attached, const QString &failure) {
                     if (serial != FPageSerial)
                         return;
-                    if (!error.isEmpty()) {
-                        FOpening = false;
-                        return failLoad(u"the page could not be made: "_s + error, 0);
-                    }
-                    const QString target = created.value(u"targetId"_s).toString();
-                    FPipe->send(
-                        u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
-                        [this, serial, target, then](const QJsonObject &attached, const QString &failure) {
-                            if (serial != FPageSerial)
-                                return;
-                            FOpening = false;
-                            if (!failure.isEmpty())
-                                return failLoad(u"the page could not be made: "_s + failure, 0);
-                            FTarget = target;
-                            FSession = attached.value(u"sessionId"_s).toString();
-                            command(u"Page.enable"_s, {});
-                            command(u"Network.enable"_s, {});
-                            command(u"Inspector.enable"_s, {});
-                            command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
-                                                                              {u"height"_s, FSize.height()},
-                                                                              {u"deviceScaleFactor"_s, 1},
-                                                                              {u"mobile"_s, false}});
-                            // Nobody watches: downloads are refused.
-                            FPipe->send(u"Browser.setDownloadBehavior"_s, {{u"behavior"_s, u"deny"_s}});
-                            // Commands of one session are taken in order: all are in effect by then.
-                            command(u"Runtime.enable"_s, {},
-                                    [then](const QJsonObject &, const QString &) { then(); });
-                        });
+                    FOpening = false;
+                    if (!failure.isEmpty())
+                        return failLoad(u"the page could not be made: "_s + failure, 0);
+                    FTarget = target;
+                    FSession = attached.value(u"sessionId"_s).toString();
+                    command(u"Page.enable"_s, {});
+                    command(u"Network.enable"_s, {});
+                    command(u"Inspector.enable"_s, {});
+                    // Every document's answer is looked at before Chromium takes it: one
+                    // that is a file (a PDF) would go to its downloads, which are off.
+                    command(u"Fetch.enable"_s,
+                            {{u"patterns"_s, QJsonArray{QJsonObject{{u"resourceType"_s, u"Document"_s},
+                                                                    {u"requestStage"_s, u"Response"_s}}}}});
+                    command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
+                                                                      {u"height"_s, FSize.height()},
+                                                                      {u"deviceScaleFactor"_s, 1},
+                                                                      {u"mobile"_s, false}});
+                    // Nobody watches: downloads are refused.
+                    FPipe->send(u"Browser.setDownloadBehavior"_s, {{u"behavior"_s, u"deny"_s}});
+                    // Commands of one session are taken in order: all are in effect by then.
+                    command(u"Runtime.enable"_s, {},
+                            [then](const QJsonObject &, const QString &) { then(); });
                 });
+        });
 }
 
 void TChromiumBrowser::closePage() {
@@ -209,17 +215,8 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         FDocumentRequest = params.value(u"requestId"_s).toString();
         FHttpStatus = response.value(u"status"_s).toInt();
         FServed = QUrl(response.value(u"url"_s).toString()).scheme().startsWith(u"http"_s);
-        const QString mimeType = response.value(u"mimeType"_s).toString();
-        if (FUnattended && FServed && FHttpStatus < 400 && mimeType == u"application/pdf"_s) {
-            // Chromium hands a document it does not show to its downloads, which are off.
-            TServedFile answer = TServedFile::Download;
-            Q_EMIT PageIsFile(mimeType, responseName(response), &answer);
-            return failLoad(
-                answer == TServedFile::Refuse
-                    ? u"the address serves a file (%1), not a page"_s.arg(mimeType)
-                    : u"the address serves a file (%1), which this engine does not keep"_s.arg(mimeType),
-                0);
-        }
+    } else if (method == u"Fetch.requestPaused"_s) {
+        responsePaused(params);
     } else if (method == u"Network.loadingFailed"_s) {
         // The document's body broke off after it had begun (cut short, reset);
         // an aborted one was only replaced by the next navigation.
@@ -248,6 +245,50 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         closePage();
         Q_EMIT RenderProcessGone(u"crashed"_s);
     }
+}
+
+void TChromiumBrowser::responsePaused(const QJsonObject &params) {
+    const QString requestId = params.value(u"requestId"_s).toString();
+    QString mimeType;
+    QString disposition;
+    const QJsonArray headers = params.value(u"responseHeaders"_s).toArray();
+    for (const QJsonValue &header : headers) {
+        const QString name = header.toObject().value(u"name"_s).toString().toLower();
+        const QString value = header.toObject().value(u"value"_s).toString();
+        if (name == u"content-type"_s)
+            mimeType = value.section(u';', 0, 0).trimmed().toLower();
+        else if (name == u"content-disposition"_s)
+            disposition = value;
+    }
+    const int status = params.value(u"responseStatusCode"_s).toInt();
+    const bool mainFrame = params.value(u"frameId"_s).toString() == FTarget;
+    if (!FLoading || !FUnattended || !mainFrame || status >= 300 || mimeType != u"application/pdf"_s)
+        return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
+    TServedFile answer = TServedFile::Download;
+    const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
+    Q_EMIT PageIsFile(mimeType, servedName(disposition, url), &answer);
+    if (answer != TServedFile::Take) {
+        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
+        return failLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType), 0);
+    }
+    // The run keeps it as the page: no end of a load follows, the file does.
+    FLoading = false;
+    command(
+        u"Fetch.getResponseBody"_s, {{u"requestId"_s, requestId}},
+        [this, requestId](const QJsonObject &result, const QString &error) {
+            command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
+            if (!error.isEmpty())
+                return Q_EMIT ServedFileReady(QString(), error);
+            const QString body = result.value(u"body"_s).toString();
+            const QByteArray bytes = result.value(u"base64Encoded"_s).toBool()
+                                         ? QByteArray::fromBase64(body.toLatin1())
+                                         : body.toUtf8();
+            QTemporaryDir folder;
+            const QString path = folder.filePath(u"served"_s);
+            const QString written = folder.isValid() ? WriteFileInPlace(path, bytes) : folder.errorString();
+            // The file is there while the handlers run, as the interface says.
+            Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
+        });
 }
 
 void TChromiumBrowser::onEnded(const QString &reason) {

@@ -43,6 +43,9 @@ private:
     void closePage();
     void onEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     void onEnded(const QString &reason);
+    // A document's answer, held before Chromium takes it: a served PDF is
+    // told of (PageIsFile) and, when the run takes it, fetched as the page.
+    void responsePaused(const QJsonObject &params);
     // Sends a command to the page's session; a page renewed meanwhile drops the reply.
     void command(const QString &method, const QJsonObject &params,
                  std::function<void(const QJsonObject &result, const QString &error)> reply = {});

@@ -1,6 +1,8 @@
 # Every target links glintpage_options, so warnings and Qt's safety defines
 # apply uniformly instead of being repeated per folder.
-option(GLINTPAGE_WERROR "Treat compiler warnings as errors" OFF)
+# This repository's own builds treat warnings as errors, so that the run and
+# the test commands share one configuration; a packager may turn it off.
+option(GLINTPAGE_WERROR "Treat compiler warnings as errors" ON)
 set(GLINTPAGE_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
 option(GLINTPAGE_FUZZ "Build the libFuzzer targets under fuzz/ (clang only)" OFF)
 

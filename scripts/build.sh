@@ -1,8 +1,26 @@
 #!/bin/sh
 # Configures and builds Glintpage into ./build (or $GLINTPAGE_BUILD_DIR).
-# Further arguments go to CMake's configure step (-DGLINTPAGE_WERROR=ON, ...).
+# Arguments before "--target" go to CMake's configure step
+# (-DGLINTPAGE_SANITIZE=..., ...); "--target T..." builds only those targets.
 set -eu
 cd "$(dirname "$0")/.."
 build="${GLINTPAGE_BUILD_DIR:-build}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" -j"$(nproc)"
+configure=""
+targets=""
+while [ $# -gt 0 ]; do
+    if [ "$1" = "--target" ]; then
+        shift
+        targets="$*"
+        break
+    fi
+    configure="$configure $1"
+    shift
+done
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo $configure
+if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$build" -j"$(nproc)" --target $targets
+else
+    cmake --build "$build" -j"$(nproc)"
+fi

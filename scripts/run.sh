@@ -5,7 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# The program and its second rendering process only: the tests are the test command's.
+scripts/build.sh --target glintpage glintpage-raster
 build="${GLINTPAGE_BUILD_DIR:-build}"
 if [ $# -gt 0 ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
     exec "$build/glintpage" "$@"

@@ -38,7 +38,9 @@ stop_load() {
 trap 'stop_load; [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true' EXIT
 scripts/install-deps.sh clang-format
 scripts/check-format.sh
-GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh -DGLINTPAGE_WERROR=ON
+# The run command's configuration (warnings are errors in every build here),
+# so that what it built is not built again.
+GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh
 
 run_ctest() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -63,8 +65,9 @@ start_load
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
 stop_load
 if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
-    GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_WERROR=ON \
-        -DGLINTPAGE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    # Only the tests it runs, and what they need.
+    GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_SANITIZE=address,undefined \
+        -DCMAKE_BUILD_TYPE=Debug --target glintpage_engine_free_tests >/dev/null
     start_load
     (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
     stop_load

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void todaysCssAsChromiumDrawsIt_data();
     void todaysCssAsChromiumDrawsIt();
     void killedChromiumFailsOnlyItsEntry();
+    void versionNamesBothEngines();
     void reportRowsNameTheFilesOnDisk_data();
     void reportRowsNameTheFilesOnDisk();
     void fullFolderFailsEntriesAndKeepsFiles();
@@ -453,8 +454,13 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
 void TestBatchCommandLine::reportRowsNameTheFilesOnDisk_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("resume");
-    for (const char *format : {"pdf", "jpeg", "png", "tiff", "gif", "bmp", "html", "screenshot"})
-        QTest::newRow(format) << QString::fromLatin1(format) << (qstrcmp(format, "jpeg") == 0);
+    QTest::addColumn<QString>("engine");
+    for (const char *engine : {"embedded", "chromium"}) {
+        for (const char *format : {"pdf", "jpeg", "png", "tiff", "gif", "bmp", "html", "screenshot", "mhtml"})
+            QTest::addRow("%s, %s", format, engine)
+                << QString::fromLatin1(format) << (qstrcmp(format, "jpeg") == 0)
+                << QString::fromLatin1(engine);
+    }
 }
 
 // Every format: the files a row names are the files on disk, with their
@@ -464,6 +470,7 @@ void TestBatchCommandLine::reportRowsNameTheFilesOnDisk_data() {
 void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
     QFETCH(QString, format);
     QFETCH(bool, resume);
+    QFETCH(QString, engine);
     TLoopbackServer server;
     QVERIFY(server.listen());
     QByteArray paragraphs;
@@ -483,9 +490,10 @@ void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
     QVERIFY(writeAll(
         install.dir.filePath(u"list.txt"_s),
         (server.url(u"/two"_s) + u'\n' + server.url(u"/jp"_s) + u'\n' + server.url(u"/doc.pdf"_s)).toUtf8()));
-    const bool paged = format != u"html"_s && format != u"screenshot"_s;
-    const QStringList arguments{u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format="_s + format,
-                                u"--delay=0"_s,        u"--naming=title"_s,   u"--report=r.csv"_s};
+    const bool paged = format != u"html"_s && format != u"screenshot"_s && format != u"mhtml"_s;
+    const QStringList arguments{u"--batch=list.txt"_s,  u"--output-dir=out"_s, u"--format="_s + format,
+                                u"--delay=0"_s,         u"--naming=title"_s,   u"--report=r.csv"_s,
+                                u"--engine="_s + engine};
     QCOMPARE(run(install, arguments), paged ? 0 : 1);
     QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
     QCOMPARE(rows.size(), 3);
@@ -531,7 +539,7 @@ void TestBatchCommandLine::reportRowsNameTheFilesOnDisk() {
         QVERIFY(QFile::exists(install.dir.filePath(file)));
     // Another format redoes them all.
     QCOMPARE(run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=png"_s, u"--delay=0"_s,
-                           u"--naming=title"_s, u"--report=r.csv"_s, u"--resume"_s}),
+                           u"--naming=title"_s, u"--report=r.csv"_s, u"--resume"_s, u"--engine="_s + engine}),
              0);
     QCOMPARE(DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false).size(), 7);
 }
@@ -1269,6 +1277,22 @@ void TestBatchCommandLine::killedChromiumFailsOnlyItsEntry() {
     QVERIFY2(rows.at(2).status == u"ok"_s, qPrintable(rows.at(2).error));
     QCOMPARE(install.outFiles(), (QStringList{u"000001 Fine.pdf"_s, u"000003 Fine.pdf"_s}));
     server.release();
+}
+
+void TestBatchCommandLine::versionNamesBothEngines() {
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    QProcess process;
+    install.start(process, {u"--version"_s});
+    QVERIFY(finished(process));
+    QVERIFY_EXIT(process, 0);
+    const QString said = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(said.contains(QRegularExpression(
+                 u"\nembedded engine: Chromium 102\\.[0-9.]+ \\(Qt WebEngine 6\\.[0-9.]+\\)\n"_s)),
+             qPrintable(said));
+    QVERIFY2(said.contains(QRegularExpression(
+                 u"\nsystem engine \\(--engine chromium\\): (Chromium [0-9.]+ \\(.+\\)|not found)\n"_s)),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)
