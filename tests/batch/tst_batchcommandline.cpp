@@ -81,6 +81,10 @@ private:
     static void serveSlowAndFine(TLoopbackServer &server);
     // Runs the program; its exit code, and its stderr in *errors.
     int run(TInstall &install, const QStringList &arguments, QByteArray *errors = nullptr);
+    // Runs the program with "out" a tmpfs of the given size in a mount
+    // namespace of its own (root only); what it left there is copied to
+    // "kept", for the folder vanishes with the namespace. Its exit code.
+    int runOnSmallDisk(TInstall &install, const QString &size, const QStringList &arguments);
 };
 
 void TestBatchCommandLine::serveSlowAndFine(TLoopbackServer &server) {
@@ -88,6 +92,24 @@ void TestBatchCommandLine::serveSlowAndFine(TLoopbackServer &server) {
     server.setPage("/slow",
                    "<html><head><title>Slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>");
     server.hold("/slow");
+}
+
+int TestBatchCommandLine::runOnSmallDisk(TInstall &install, const QString &size,
+                                         const QStringList &arguments) {
+    if (!QDir(install.dir.path()).mkpath(u"out"_s) || !QDir(install.dir.path()).mkpath(u"kept"_s))
+        return -3;
+    QProcess process;
+    process.setProcessEnvironment(install.environment());
+    process.setWorkingDirectory(install.dir.path());
+    process.start(u"unshare"_s,
+                  QStringList{u"-m"_s, u"sh"_s, u"-c"_s,
+                              u"mount -t tmpfs -o size=%1 glintpage out || exit 99; \"$0\" \"$@\"; "
+                              "code=$?; cp -a out/. kept/; exit $code"_s.arg(size),
+                              install.program()} +
+                      arguments);
+    if (!finished(process, 240000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
 
 void TestBatchCommandLine::engines() {
@@ -560,19 +582,10 @@ void TestBatchCommandLine::fullFolderFailsEntriesAndKeepsFiles() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\n"));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), entries.join(u'\n').toUtf8()));
-    QVERIFY(QDir(install.dir.path()).mkpath(u"out"_s) && QDir(install.dir.path()).mkpath(u"kept"_s));
-    // The folder vanishes with the namespace, so what is in it is copied out first.
-    QProcess process;
-    process.setProcessEnvironment(install.environment());
-    process.setWorkingDirectory(install.dir.path());
-    process.start(u"unshare"_s,
-                  {u"-m"_s, u"sh"_s, u"-c"_s,
-                   u"mount -t tmpfs -o size=3m glintpage out || exit 99; \"$0\" \"$@\"; code=$?;"
-                   " cp -a out/. kept/; exit $code"_s,
-                   install.program(), u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
-                   u"--delay=0"_s, u"--naming=title"_s, u"--report=r.csv"_s});
-    QVERIFY(finished(process, 120000));
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(runOnSmallDisk(install, u"3m"_s,
+                            {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
+                             u"--naming=title"_s, u"--report=r.csv"_s}),
+             1);
     const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
     QCOMPARE(rows.size(), entries.size());
     QStringList written;
@@ -1059,18 +1072,10 @@ void TestBatchCommandLine::folderFilledWhileDrawingLeavesNoPage() {
     QVERIFY(install.withRasterHelper());
     QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), "page.html\nlong.html\n"));
-    QVERIFY(QDir(install.dir.path()).mkpath(u"out"_s) && QDir(install.dir.path()).mkpath(u"kept"_s));
-    QProcess process;
-    process.setProcessEnvironment(install.environment());
-    process.setWorkingDirectory(install.dir.path());
-    process.start(u"unshare"_s,
-                  {u"-m"_s, u"sh"_s, u"-c"_s,
-                   u"mount -t tmpfs -o size=2m glintpage out || exit 99; \"$0\" \"$@\"; code=$?;"
-                   " cp -a out/. kept/; exit $code"_s,
-                   install.program(), u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=bmp"_s,
-                   u"--delay=0"_s, u"--retries=0"_s, u"--report=r.csv"_s});
-    QVERIFY(finished(process, 240000));
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(runOnSmallDisk(install, u"2m"_s,
+                            {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=bmp"_s, u"--delay=0"_s,
+                             u"--retries=0"_s, u"--report=r.csv"_s}),
+             1);
     const QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.csv"_s)), false);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).status, u"ok"_s);
