@@ -291,8 +291,8 @@ void TDevToolsPipe::dispatch(const QByteArray &message) {
               error.isEmpty() ? QString() : error.value(u"message"_s).toString(u"the command failed"_s));
         return;
     }
-    Q_EMIT event(object.value(u"sessionId"_s).toString(), object.value(u"method"_s).toString(),
-                 object.value(u"params"_s).toObject());
+    Q_EMIT protocolEvent(object.value(u"sessionId"_s).toString(), object.value(u"method"_s).toString(),
+                         object.value(u"params"_s).toObject());
 }
 
 void TDevToolsPipe::lost(const QString &reason) {

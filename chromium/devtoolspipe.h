@@ -52,7 +52,7 @@ public:
     static QString DefaultExecutable();
 
 Q_SIGNALS:
-    void event(const QString &sessionId, const QString &method, const QJsonObject &params);
+    void protocolEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     // Chromium ended (reason says how); commands sent after this start it again.
     void ended(const QString &reason);
 

@@ -32,7 +32,7 @@ QString servedName(const QString &disposition, const QString &url) {
 
 TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
     : TBrowserEngine(parent), FPipe(pipe) {
-    connect(FPipe, &TDevToolsPipe::event, this, &TChromiumBrowser::onEvent);
+    connect(FPipe, &TDevToolsPipe::protocolEvent, this, &TChromiumBrowser::onEvent);
     connect(FPipe, &TDevToolsPipe::ended, this, &TChromiumBrowser::onEnded);
 }
 
