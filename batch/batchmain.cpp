@@ -206,9 +206,10 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         say(u"the browser engine's own messages go to %1"_s.arg(engineOptions.logFile));
         say(u"the pages render with %1"_s.arg(options.chromium ? u"the system's Chromium"_s
                                                                : u"the embedded engine (Qt WebEngine)"_s));
-        if (!options.chromium && engineOptions.runningAsRoot)
-            say(u"running as root, so the browser engine's sandbox is off"_s);
     }
+    // Said whether asked for or not: a page that runs without a sandbox is the user's to know of.
+    if (!options.chromium && engineOptions.runningAsRoot)
+        say(u"running as root, so the embedded engine's pages run without a sandbox (--engine chromium keeps one)"_s);
     if (options.chromium) {
         // What Chromium and the libraries print goes to the engine's log, as with the embedded engine.
         QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());

@@ -13,8 +13,9 @@ SECONDS_EACH="${2:-20}"
 BUILD=build-fuzz
 
 scripts/install-deps.sh clang-14 libfuzzer-14-dev
+# Warnings are gcc's errors in the other builds; clang's own set is not held to that here.
 cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=OFF -DGLINTPAGE_FUZZ=ON -DGLINTPAGE_SANITIZE=address,undefined >/dev/null
+    -DBUILD_TESTING=OFF -DGLINTPAGE_FUZZ=ON -DGLINTPAGE_SANITIZE=address,undefined -DGLINTPAGE_WERROR=OFF >/dev/null
 cmake --build "$BUILD" --target glintpage_fuzzers -j"$(nproc)"
 
 if [ "$WHICH" = all ]; then

@@ -468,9 +468,11 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
     QCOMPARE(rows.last().status, u"ok"_s);
     QCOMPARE(rows.last().httpStatus, 200);
     QCOMPARE(install.outFiles(), QStringList{u"%1 Fine.pdf"_s.arg(entries.size(), 6, 10, QChar(u'0'))});
-    // stderr holds the program's own lines, none of the engine's.
+    // stderr holds the program's own lines, none of the engine's; pages that
+    // ran without a sandbox (the embedded engine as root) are said without asking.
     for (const QByteArray &line : errors.split('\n'))
         QVERIFY2(line.isEmpty() || line.startsWith("glintpage: "), errors.constData());
+    QCOMPARE(errors.contains("pages run without a sandbox"), engine == u"embedded"_s && ::geteuid() == 0);
 }
 
 void TestBatchCommandLine::reportRowsNameTheFilesOnDisk_data() {
