@@ -137,13 +137,15 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         return 2;
     }
     QList<TBatchEntry> entries = BatchEntries(lines, options.shard, options.shards);
+    // Every entry of the list, whatever the shard: what tells lists apart.
+    const QList<TBatchEntry> list = BatchEntries(lines, 1, 1);
 
     // One copy writes into a folder, or shards of one list do: two lists in
     // one folder would take each other's files for their own.
     TOutputFolderLock folderLock;
     {
         QCryptographicHash key(QCryptographicHash::Sha256);
-        for (const TBatchEntry &entry : BatchEntries(lines, 1, 1))
+        for (const TBatchEntry &entry : list)
             key.addData((entry.address + u'\n').toUtf8());
         const QString listName =
             options.list == u"-"_s ? u"standard input"_s : QFileInfo(options.list).absoluteFilePath();
@@ -162,9 +164,8 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
             // Rows are trusted only when they are whole and of this list and folder.
             QString damage;
             const QList<TReportRow> rows = DecodeReport(previous.readAll(), options.jsonLines, &damage);
-            const QString mismatch = damage.isEmpty()
-                                         ? ReportMismatch(BatchEntries(lines, 1, 1), rows, options.outputDir)
-                                         : QString();
+            const QString mismatch =
+                damage.isEmpty() ? ReportMismatch(list, rows, options.outputDir) : QString();
             if (!damage.isEmpty() || !mismatch.isEmpty()) {
                 say(u"--resume: the report %1 is not taken: %2"_s.arg(
                     options.report, damage.isEmpty() ? mismatch : damage + u" (it cannot be read whole)"_s));

@@ -343,7 +343,8 @@ void TChromiumBrowser::PrintToPDF(const QString &path) {
 
 void TChromiumBrowser::readStream(const QString &handle, const QString &path, QByteArray pdf, int serial) {
     command(u"IO.read"_s, {{u"handle"_s, handle}, {u"size"_s, 1 << 20}},
-            [this, handle, path, pdf, serial](const QJsonObject &chunk, const QString &error) mutable {
+            [this, handle, path, pdf = std::move(pdf), serial](const QJsonObject &chunk,
+                                                               const QString &error) mutable {
                 if (serial != FPrintSerial)
                     return;
                 if (!error.isEmpty())

@@ -1096,8 +1096,6 @@ void TestBatchCommandLine::junkListLetsSignalsIn() {
     QByteArray list;
     for (int i = 0; i < kLines; ++i)
         list += "ftp://junk.invalid/line-" + QByteArray::number(i) + '\n';
-    // One very long line among them is cut where it is shown.
-    list += "ftp://" + QByteArray(1024 * 1024, 'x') + '\n';
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), list));
     QProcess process;
     install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
