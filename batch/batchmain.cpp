@@ -7,12 +7,14 @@
 #include "app/programoutput.h"
 #include "app/settingsstore.h"
 #include "app/versioninfo.h"
+#include "batch/enginechoice.h"
 #include "batch/outputfolderlock.h"
 #include "batch/tbatchrunner.h"
 #include "capture/captureaddress.h"
 #include "capture/outputformat.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/tchromiumbrowser.h"
+#include "engine/profilecookies.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
 #include "urllist/listfile.h"
@@ -93,7 +95,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
                     qWebEngineVersion());
         const QString chromium = TDevToolsPipe::DefaultExecutable();
         const QString version = TDevToolsPipe::VersionOf(chromium);
-        std::printf("system engine (--engine chromium): %s\n",
+        std::printf("system engine (--engine chromium, the default where installed): %s\n",
                     version.isEmpty() ? "not found" : qPrintable(version + u" ("_s + chromium + u')'));
         return 0;
     }
@@ -180,14 +182,19 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         }
     }
 
-    // The window's profile can be used by one copy at a time.
+    const TEngineChoice engine = ChooseEngine(options.engine);
+    if (!engine.notice.isEmpty())
+        say(engine.notice);
+    // The window's profile can be used by one copy at a time; Chromium only
+    // reads its logins, before the first page.
     const QString lockName = identity.CompanyName + u'_' + identity.ProductName;
     if (!options.freshProfile) {
         if (InstanceRunning(lockName)) {
             say(u"a running copy of the program uses the browser profile; close it, or add --fresh-profile"_s);
             return 3;
         }
-        CreateInstanceLock(lockName);
+        if (!engine.chromium)
+            CreateInstanceLock(lockName);
     }
     // Pages render without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -195,7 +202,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     const TEngineOptions engineOptions =
         TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName);
     std::unique_ptr<TEngineApp> engineApp;
-    if (!options.chromium) {
+    if (!engine.chromium) {
         engineApp = std::make_unique<TEngineApp>(engineOptions);
         QString error;
         if (!engineApp->StartMainProcess(&error)) {
@@ -205,18 +212,22 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     if (options.verbose) {
         say(u"the browser engine's own messages go to %1"_s.arg(engineOptions.logFile));
-        say(u"the pages render with %1"_s.arg(options.chromium ? u"the system's Chromium"_s
-                                                               : u"the embedded engine (Qt WebEngine)"_s));
+        say(u"the pages render with %1"_s.arg(engine.chromium ? u"the system's Chromium"_s
+                                                              : u"the embedded engine (Qt WebEngine)"_s));
     }
     // Said whether asked for or not: a page that runs without a sandbox is the user's to know of.
-    if (!options.chromium && engineOptions.runningAsRoot)
-        say(u"running as root, so the embedded engine's pages run without a sandbox (--engine chromium keeps one)"_s);
-    if (options.chromium) {
+    if (const QString notice = SandboxNotice(engine.chromium, options.noSandbox, engineOptions.runningAsRoot);
+        !notice.isEmpty())
+        say(notice);
+    TChromiumLaunch launch{
+        TDevToolsPipe::DefaultExecutable(), QString(), engineOptions.logFile, options.noSandbox, {}};
+    if (engine.chromium) {
         // What Chromium and the libraries print goes to the engine's log, as with the embedded engine.
         QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());
         SendStandardErrorTo(engineOptions.logFile);
-        if (options.noSandbox)
-            say(u"Chromium runs without its sandbox (--no-sandbox)"_s);
+        QString error;
+        if (!options.freshProfile && !ReadProfileCookies(engineOptions.cacheFolder, &launch.cookies, &error))
+            say(error + u"; the pages load without the window's logins"_s);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
@@ -229,10 +240,12 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     std::unique_ptr<TWebEngineBrowser> first;
     std::vector<std::unique_ptr<TBrowserEngine>> more;
     QList<TBrowserEngine *> engines;
-    if (options.chromium) {
-        pipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{TDevToolsPipe::DefaultExecutable(),
-                                                               chromiumProfile.path(), engineOptions.logFile,
-                                                               options.noSandbox});
+    if (engine.chromium) {
+        launch.profileFolder = chromiumProfile.path();
+        pipe = std::make_unique<TDevToolsPipe>(launch);
+        QObject::connect(pipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
+            say(u"Chromium did not take the window's logins: "_s + reason);
+        });
         QString error;
         if (!pipe->start(&error)) {
             say(u"--engine chromium: "_s + error);

@@ -117,8 +117,9 @@ QString BatchUsage() {
            "  --shard K/N            take every N-th entry, starting with the K-th\n"
            "  --fresh-profile        a temporary browser profile instead of the window's\n"
            "  --verbose              say where the browser engine's own messages go\n"
-           "  --engine E             embedded (Qt WebEngine, the default) or chromium (the\n"
-           "                         system's Chromium, driven over the DevTools protocol)\n"
+           "  --engine E             chromium (the system's Chromium, driven over the DevTools\n"
+           "                         protocol; the default where it is installed) or embedded\n"
+           "                         (Qt WebEngine: Chromium 102, faster, no security fixes)\n"
            "  --no-sandbox           run Chromium without its sandbox (where the system has none)\n"
            "  --help, --version\n"
            "\n"
@@ -255,7 +256,7 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
     check(u"engine"_s, [&](const QString &v) {
         if (v != u"chromium"_s && v != u"embedded"_s)
             return u"'%1' is neither chromium nor embedded"_s.arg(v);
-        o.chromium = v == u"chromium"_s;
+        o.engine = v;
         return QString();
     });
     if (!result.error.isEmpty())

@@ -41,8 +41,8 @@ struct TBatchOptions {
     int shards = 1;
     bool freshProfile = false;
     bool verbose = false;
-    // The system's Chromium rather than the embedded engine.
-    bool chromium = false;
+    // "chromium", "embedded", or empty: the system's Chromium where it is installed.
+    QString engine;
     // Chromium without its sandbox, only when asked for.
     bool noSandbox = false;
 };

@@ -1,18 +1,31 @@
 #!/bin/sh
-# Captures 200 small pages served by a loopback HTTP server, to PDF with
-# --delay 0 and to PNG screenshots (FORMATS picks others: png for page
-# images), with the batch command line at --jobs 1, 2, 4 and 8, and with a
-# loop of `chromium --headless` over the same pages (--print-to-pdf,
-# --screenshot), all in one run; prints pages per second, the ratio to the
-# Chromium loop and how busy both cores were. Then the peak memory of the whole process
-# tree for a 100- and a 10,000-entry list (the same pages over and over), and
-# whether two shards under GNU parallel give what one run gives.
-# PAGES (200) sets the number of pages.
+# Captures PAGES (200) small pages served by a loopback HTTP server, to PDF
+# with --delay 0 and to PNG screenshots (FORMATS picks others: png for page
+# images), with the batch command line on both engines (ENGINES: embedded
+# chromium) at --jobs 1, 2 and 4, beside two peers on the same pages: a
+# puppeteer-core script driving one kept-running Chromium (bench/
+# puppeteer_batch.mjs, the driver a user would write) at the same jobs, and
+# a loop that starts `chromium --headless` for each page (--print-to-pdf,
+# --screenshot; timed over its first 20 pages). Prints pages per second, the
+# ratio to puppeteer-core at the same jobs and how busy both cores were.
+# Then a one-shot capture against `chromium --headless --print-to-pdf` of
+# the same page, the peak memory of the whole process tree for a 100- and a
+# 10,000-entry list (the same pages over and over) per engine, and whether
+# two shards under GNU parallel give what one run gives.
 set -eu
 cd "$(dirname "$0")/.."
 PAGES="${PAGES:-200}"
-scripts/install-deps.sh chromium python3 time parallel
-scripts/build.sh >/dev/null
+ENGINES="${ENGINES:-embedded chromium}"
+scripts/install-deps.sh chromium python3 time parallel nodejs npm
+scripts/build.sh --target glintpage glintpage-raster >/dev/null
+# puppeteer-core from the npm registry, once, beside the build (never run as
+# a download: it drives the system's Chromium).
+peer="$(pwd)/${GLINTPAGE_BUILD_DIR:-build}/bench-peer"
+if [ ! -d "$peer/node_modules/puppeteer-core" ]; then
+    mkdir -p "$peer"
+    (cd "$peer" && npm init -y >/dev/null && npm install --silent puppeteer-core@24 >/dev/null)
+fi
+cp bench/puppeteer_batch.mjs "$peer/"
 # Everything, the server included, in a loopback-only namespace when root.
 if [ "$(id -u)" -eq 0 ] && [ -z "${GLINTPAGE_BENCH_INSIDE:-}" ]; then
     exec unshare --net env GLINTPAGE_BENCH_INSIDE=1 sh -c 'ip link set lo up && exec "$0"' "$0"
@@ -20,6 +33,7 @@ fi
 build="${GLINTPAGE_BUILD_DIR:-build}"
 program="$(pwd)/$build/glintpage"
 work=$(mktemp -d)
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 HOME="$work/home"
 
@@ -44,15 +58,25 @@ seconds() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-rate() { echo "scale=2; $PAGES / $1" | bc; }
+rate() { echo "scale=2; $1 / $2" | bc; }
 # Busy and total CPU time of the whole machine so far, in ticks.
 ticks() { awk '/^cpu /{print $2 + $3 + $4 + $7 + $8, $2 + $3 + $4 + $5 + $6 + $7 + $8}' /proc/stat; }
+# Runs a command; prints its time, its pages per second and how busy both cores were (200 % for both).
+measure() {
+    count="$1"
+    shift
+    before=$(ticks)
+    t=$(seconds "$@")
+    after=$(ticks)
+    echo "$t $(rate "$count" "$t") $(echo "$before $after" | awk '{printf "%.0f", 200 * ($3 - $1) / ($4 - $2)}')"
+}
 
+LOOP_PAGES=$((PAGES < 20 ? PAGES : 20))
 chromium_loop() {
     mode="$1"
     rm -rf "$work/chromium" && mkdir -p "$work/chromium"
     n=1
-    while [ "$n" -le "$PAGES" ]; do
+    while [ "$n" -le "$LOOP_PAGES" ]; do
         if [ "$mode" = pdf ]; then
             chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$work/chromium/$n.pdf" \
                 "http://127.0.0.1:8731/p$n.html" >/dev/null 2>&1
@@ -67,21 +91,35 @@ chromium_loop() {
 for format in ${FORMATS:-pdf screenshot}; do
     mode=$format
     [ "$format" = screenshot ] && mode=png
-    t=$(seconds chromium_loop "$mode")
-    peer=$(rate "$t")
-    printf '%-10s %-22s %7.2f s %7s pages/s\n' "$format" "chromium loop" "$t" "$peer"
-    for jobs in 1 2 4 8; do
-        rm -rf "$work/out"
-        before=$(ticks)
-        t=$(seconds "$program" --batch "$work/list.txt" --output-dir "$work/out" --format "$format" \
-            --delay 0 --jobs "$jobs")
-        after=$(ticks)
-        # Both cores at work show as 200 %.
-        busy=$(echo "$before $after" | awk '{printf "%.0f", 200 * ($3 - $1) / ($4 - $2)}')
-        ours=$(rate "$t")
-        written=$(ls "$work/out" | wc -l)
-        printf '%-10s %-22s %7.2f s %7s pages/s  x%s of chromium  (%s files, CPU %s %% of 200 %%)\n' "$format" \
-            "glintpage --jobs $jobs" "$t" "$ours" "$(echo "scale=2; $ours / $peer" | bc)" "$written" "$busy"
+    set -- $(measure "$LOOP_PAGES" chromium_loop "$mode")
+    printf '%-10s %-32s %7.2f s %7s pages/s  (%s of its first pages)\n' "$format" "chromium loop" "$1" "$2" \
+        "$LOOP_PAGES"
+    for jobs in 1 2 4; do
+        rm -rf "$work/peer"
+        set -- $(measure "$PAGES" node "$peer/puppeteer_batch.mjs" "$work/list.txt" "$work/peer" "$mode" "$jobs")
+        puppeteer=$2
+        printf '%-10s %-32s %7.2f s %7s pages/s  (%s files, CPU %s %% of 200 %%)\n' "$format" \
+            "puppeteer-core --jobs $jobs" "$1" "$2" "$(ls "$work/peer" | wc -l)" "$3"
+        for engine in $ENGINES; do
+            rm -rf "$work/out"
+            set -- $(measure "$PAGES" "$program" --batch "$work/list.txt" --output-dir "$work/out" \
+                --format "$format" --delay 0 --jobs "$jobs" --engine "$engine" --fresh-profile)
+            printf '%-10s %-32s %7.2f s %7s pages/s  x%s of puppeteer-core  (%s files, CPU %s %% of 200 %%)\n' \
+                "$format" "glintpage $engine --jobs $jobs" "$1" "$2" "$(echo "scale=2; $2 / $puppeteer" | bc)" \
+                "$(ls "$work/out" | wc -l)" "$3"
+        done
+    done
+done
+
+# One address, one PDF: the one-shot command line against Chromium's own.
+printf '[Settings]\nDelay=0\n' > "$work/settings.ini"
+for run in 1 2 3; do
+    t=$(seconds chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$work/one.pdf" \
+        http://127.0.0.1:8731/p1.html)
+    printf 'one-shot   %-32s %7.2f s\n' "chromium --print-to-pdf" "$t"
+    for engine in $ENGINES; do
+        t=$(seconds "$program" --engine "$engine" -input http://127.0.0.1:8731/p1.html -output "$work/one.pdf")
+        printf 'one-shot   %-32s %7.2f s\n' "glintpage --engine $engine" "$t"
     done
 done
 
@@ -92,22 +130,26 @@ peak_tree() {
     top=$!
     peak=0
     while kill -0 "$top" 2>/dev/null; do
-        pids="$top $(ps -o pid= --ppid "$top" 2>/dev/null || true)"
-        all="$pids"
-        for p in $pids; do all="$all $(ps -o pid= --ppid "$p" 2>/dev/null || true)"; done
-        kb=$( (ps -o rss= -p "$(echo $all | tr ' ' ',')" 2>/dev/null || true) | awk '{s += $1} END {print s + 0}')
+        # Every process below the program, however deep (Chromium's renderers are its zygote's children).
+        all=$(ps -e -o pid=,ppid= | awk -v top="$top" '{up[$1] = $2} END {
+            for (p in up) { x = p; while (x in up && x != top && x > 1) x = up[x]; if (x == top) printf "%s,", p }
+            print top }')
+        kb=$( (ps -o rss= -p "$all" 2>/dev/null || true) | awk '{s += $1} END {print s + 0}')
         if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
         sleep 0.2
     done
     echo $((peak / 1024))
 }
-for entries in 100 ${LONG:-10000}; do
-    : > "$work/long.txt"
-    while [ "$(wc -l < "$work/long.txt")" -lt "$entries" ]; do cat "$work/list.txt" >> "$work/long.txt"; done
-    head -n "$entries" "$work/long.txt" > "$work/entries.txt"
-    rm -rf "$work/out"
-    mib=$(peak_tree "$program" --batch "$work/entries.txt" --output-dir "$work/out" --format html --delay 0 --jobs 4)
-    printf 'peak memory, %6d entries, html, --jobs 4: %s MiB\n' "$entries" "$mib"
+for engine in $ENGINES; do
+    for entries in 100 ${LONG:-10000}; do
+        : > "$work/long.txt"
+        while [ "$(wc -l < "$work/long.txt")" -lt "$entries" ]; do cat "$work/list.txt" >> "$work/long.txt"; done
+        head -n "$entries" "$work/long.txt" > "$work/entries.txt"
+        rm -rf "$work/out"
+        mib=$(peak_tree "$program" --batch "$work/entries.txt" --output-dir "$work/out" --format html --delay 0 \
+            --jobs 4 --engine "$engine" --fresh-profile)
+        printf 'peak memory, %-8s %6d entries, html, --jobs 4: %s MiB\n' "$engine" "$entries" "$mib"
+    done
 done
 
 # Two shards under GNU parallel against one run over the same list: the same

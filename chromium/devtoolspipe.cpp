@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -29,6 +31,10 @@ namespace {
 // its sandbox only as another user.
 constexpr char kUnprivileged[] = "nobody";
 
+// How the child tells it did not become Chromium, as a shell does.
+constexpr int kCannotChangeAccount = 126;
+constexpr int kCannotExecute = 127;
+
 // How long a closing Chromium is given before it is killed.
 constexpr int kCloseGraceMs = 3000;
 
@@ -41,18 +47,64 @@ int aboveFour(int fd) {
     return moved;
 }
 
-bool waitForExit(qint64 pid, int ms) {
+bool waitForExit(qint64 pid, int ms, int *status = nullptr) {
     QElapsedTimer clock;
     clock.start();
+    int ignored = 0;
+    if (!status)
+        status = &ignored;
     for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_t(pid), &status, WNOHANG);
+        const pid_t done = ::waitpid(pid_t(pid), status, WNOHANG);
         if (done == pid_t(pid) || (done < 0 && errno == ECHILD))
             return true;
         if (clock.elapsed() >= ms)
             return false;
         ::usleep(10000);
     }
+}
+
+// The protocol's cookie parameters. A host key without a leading dot is
+// the host's alone, which the protocol sets through an address, not a domain.
+QJsonArray cookieParams(const QList<QNetworkCookie> &cookies) {
+    QJsonArray params;
+    for (const QNetworkCookie &cookie : cookies) {
+        QJsonObject param{{u"name"_s, QString::fromUtf8(cookie.name())},
+                          {u"value"_s, QString::fromUtf8(cookie.value())},
+                          {u"path"_s, cookie.path().isEmpty() ? u"/"_s : cookie.path()},
+                          {u"secure"_s, cookie.isSecure()},
+                          {u"httpOnly"_s, cookie.isHttpOnly()}};
+        if (cookie.domain().startsWith(u'.'))
+            param.insert(u"domain"_s, cookie.domain());
+        else
+            param.insert(u"url"_s, QString((cookie.isSecure() ? u"https://"_s : u"http://"_s) +
+                                           cookie.domain() + param.value(u"path"_s).toString()));
+        if (!cookie.isSessionCookie())
+            param.insert(u"expires"_s, double(cookie.expirationDate().toSecsSinceEpoch()));
+        switch (cookie.sameSitePolicy()) {
+        case QNetworkCookie::SameSite::None:
+            param.insert(u"sameSite"_s, u"None"_s);
+            break;
+        case QNetworkCookie::SameSite::Lax:
+            param.insert(u"sameSite"_s, u"Lax"_s);
+            break;
+        case QNetworkCookie::SameSite::Strict:
+            param.insert(u"sameSite"_s, u"Strict"_s);
+            break;
+        case QNetworkCookie::SameSite::Default:
+            break;
+        }
+        params.append(param);
+    }
+    return params;
+}
+
+// The end of a log file, where a program that just ended wrote last.
+QByteArray logTail(const QString &path) {
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    log.seek(qMax<qint64>(0, log.size() - 16384));
+    return log.readAll();
 }
 
 } // namespace
@@ -121,19 +173,14 @@ bool TDevToolsPipe::start(QString *error) {
 
     // Everything the child needs is made before it is forked: after the fork
     // only calls that are safe in a copy of a threaded process are made.
-    QList<QByteArray> arguments{QFile::encodeName(FLaunch.executable),
-                                "--headless",
-                                "--remote-debugging-pipe",
-                                "--user-data-dir=" + QFile::encodeName(FLaunch.profileFolder),
-                                "--no-first-run",
-                                "--no-default-browser-check",
-                                "--disable-background-networking",
-                                "--disable-component-update",
-                                "--disable-sync",
-                                "--disable-quic",
-                                "--disable-gpu",
-                                "--mute-audio",
-                                "about:blank"};
+    QList<QByteArray> arguments{
+        QFile::encodeName(FLaunch.executable), "--headless", "--remote-debugging-pipe",
+        "--user-data-dir=" + QFile::encodeName(FLaunch.profileFolder), "--no-first-run",
+        "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+        "--disable-sync",
+        // Its crash reporter would outlive it, detached from the program.
+        "--disable-breakpad", "--disable-crash-reporter", "--disable-quic", "--disable-gpu", "--mute-audio",
+        "about:blank"};
     if (FLaunch.noSandbox)
         arguments.insert(1, "--no-sandbox");
     QList<QByteArray> environment;
@@ -180,7 +227,7 @@ bool TDevToolsPipe::start(QString *error) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-            ::_exit(126);
+            ::_exit(kCannotChangeAccount);
         // Chromium ends with the program, however the program ends.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
@@ -195,7 +242,7 @@ bool TDevToolsPipe::start(QString *error) {
         if (::chdir(home.constData()) != 0)
             ::_exit(124);
         ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
+        ::_exit(kCannotExecute);
     }
     ::close(childIn);
     ::close(childOut);
@@ -209,6 +256,7 @@ bool TDevToolsPipe::start(QString *error) {
         return false;
     }
     FPid = pid;
+    FAccount = drop ? QLatin1String(kUnprivileged) : QString();
     FIn = commands[0];
     FOut = replies[0];
     ::fcntl(FIn, F_SETFL, ::fcntl(FIn, F_GETFL) | O_NONBLOCK);
@@ -218,6 +266,15 @@ bool TDevToolsPipe::start(QString *error) {
     FWriteNotifier = new QSocketNotifier(FIn, QSocketNotifier::Write, this);
     FWriteNotifier->setEnabled(false);
     connect(FWriteNotifier, &QSocketNotifier::activated, this, &TDevToolsPipe::writable);
+    FAnswered = false;
+    if (!FLaunch.cookies.isEmpty()) {
+        // The first command: every page is made after it.
+        send(u"Storage.setCookies"_s, {{u"cookies"_s, cookieParams(FLaunch.cookies)}}, {},
+             [this](const QJsonObject &, const QString &failure) {
+                 if (!failure.isEmpty() && FPid > 0)
+                     Q_EMIT cookiesRefused(failure);
+             });
+    }
     return true;
 }
 
@@ -281,6 +338,7 @@ void TDevToolsPipe::readable() {
 }
 
 void TDevToolsPipe::dispatch(const QByteArray &message) {
+    FAnswered = true;
     const QJsonObject object = QJsonDocument::fromJson(message).object();
     if (object.contains(u"id"_s)) {
         const TReply reply = FReplies.take(object.value(u"id"_s).toInt());
@@ -295,13 +353,25 @@ void TDevToolsPipe::dispatch(const QByteArray &message) {
                          object.value(u"params"_s).toObject());
 }
 
-void TDevToolsPipe::lost(const QString &reason) {
+void TDevToolsPipe::lost(const QString &why) {
     if (FPid <= 0)
         return;
-    if (!waitForExit(FPid, kCloseGraceMs)) {
+    int status = 0;
+    if (!waitForExit(FPid, kCloseGraceMs, &status)) {
         ::kill(pid_t(FPid), SIGKILL);
         waitForExit(FPid, kCloseGraceMs);
     }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    // Why Chromium could not start is said by our child before it became
+    // Chromium, or by Chromium in its own output only.
+    QString reason = why;
+    if (!FAnswered && code == kCannotChangeAccount)
+        reason = u"Chromium cannot be started as the account \"%1\" here"_s.arg(FAccount);
+    else if (!FAnswered && code == kCannotExecute)
+        reason = u"Chromium cannot be started: %1 cannot be run"_s.arg(FLaunch.executable);
+    else if (!FAnswered && logTail(FLaunch.logFile).contains("No usable sandbox"))
+        reason = u"the system gives Chromium no sandbox (user namespaces are off); add --no-sandbox to run "
+                 u"it without one"_s;
     FPid = 0;
     closeAll();
     // The pages hear of it first, and may start Chromium again at once; the

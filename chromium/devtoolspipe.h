@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,9 @@ struct TChromiumLaunch {
     QString logFile;
     // Without its sandbox: only when the user asks for it.
     bool noSandbox = false;
+    // Handed to Chromium each time it starts, before any page is made: the
+    // logins a user made in the window.
+    QList<QNetworkCookie> cookies;
 };
 
 // The system's Chromium, started headless and spoken to over the DevTools
@@ -45,6 +50,8 @@ public:
     void send(const QString &method, const QJsonObject &params, const QString &sessionId = QString(),
               TReply reply = {});
     qint64 pid() const { return FPid; }
+    // The account Chromium runs as, when it is not ours (the program runs as root).
+    QString account() const { return FAccount; }
 
     // "Chromium NNN.0.x.y" of an executable, empty when it cannot be run.
     static QString VersionOf(const QString &executable);
@@ -55,12 +62,14 @@ Q_SIGNALS:
     void protocolEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     // Chromium ended (reason says how); commands sent after this start it again.
     void ended(const QString &reason);
+    // Chromium did not take the cookies it was handed.
+    void cookiesRefused(const QString &reason);
 
 private:
     void readable();
     void writable();
     void dispatch(const QByteArray &message);
-    void lost(const QString &reason);
+    void lost(const QString &why);
     void closeAll();
 
     TChromiumLaunch FLaunch;
@@ -72,5 +81,9 @@ private:
     QByteArray FReadBuffer;
     QByteArray FWriteBuffer;
     int FNextId = 1;
+    // Whether this Chromium has answered at all: one that ends before it
+    // does may have found no sandbox to run in.
+    bool FAnswered = false;
+    QString FAccount;
     QHash<int, TReply> FReplies;
 };

@@ -46,35 +46,34 @@ bool TChromiumBrowser::CreateBrowser(QWidget *host) {
     if (!host->size().isEmpty())
         FSize = host->size();
     FBrowserId = 1;
-    openPage([this] { Q_EMIT AfterCreated(FBrowserId); });
+    // The browser stands even when its first page cannot be made: the next load tries again.
+    openPage([this](const QString &) { Q_EMIT AfterCreated(FBrowserId); });
     return true;
 }
 
-void TChromiumBrowser::openPage(std::function<void()> then) {
+void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) {
     const int serial = ++FPageSerial;
     FOpening = true;
+    FOpened = std::move(then);
     FPipe->send(
         u"Target.createTarget"_s,
         {{u"url"_s, u"about:blank"_s},
          {u"newWindow"_s, true},
          {u"width"_s, FSize.width()},
          {u"height"_s, FSize.height()}},
-        {}, [this, serial, then](const QJsonObject &created, const QString &error) {
+        {}, [this, serial](const QJsonObject &created, const QString &error) {
             if (serial != FPageSerial)
                 return;
-            if (!error.isEmpty()) {
-                FOpening = false;
-                return failLoad(u"the page could not be made: "_s + error, 0);
-            }
+            if (!error.isEmpty())
+                return pageOpened(error);
             const QString target = created.value(u"targetId"_s).toString();
             FPipe->send(
                 u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
-                [this, serial, target, then](const QJsonObject &attached, const QString &failure) {
+                [this, serial, target](const QJsonObject &attached, const QString &failure) {
                     if (serial != FPageSerial)
                         return;
-                    FOpening = false;
                     if (!failure.isEmpty())
-                        return failLoad(u"the page could not be made: "_s + failure, 0);
+                        return pageOpened(failure);
                     FTarget = target;
                     FSession = attached.value(u"sessionId"_s).toString();
                     command(u"Page.enable"_s, {});
@@ -89,13 +88,20 @@ void TChromiumBrowser::openPage(std::function<void()> then) {
                                                                       {u"height"_s, FSize.height()},
                                                                       {u"deviceScaleFactor"_s, 1},
                                                                       {u"mobile"_s, false}});
-                    // Nobody watches: downloads are refused.
-                    FPipe->send(u"Browser.setDownloadBehavior"_s, {{u"behavior"_s, u"deny"_s}});
+                    // Nobody watches: downloads are refused, and told of.
+                    FPipe->send(u"Browser.setDownloadBehavior"_s,
+                                {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
                     // Commands of one session are taken in order: all are in effect by then.
                     command(u"Runtime.enable"_s, {},
-                            [then](const QJsonObject &, const QString &) { then(); });
+                            [this](const QJsonObject &, const QString &) { pageOpened(QString()); });
                 });
         });
+}
+
+void TChromiumBrowser::pageOpened(const QString &error) {
+    FOpening = false;
+    if (const auto then = std::exchange(FOpened, {}))
+        then(error.isEmpty() ? error : u"the page could not be made: "_s + error);
 }
 
 void TChromiumBrowser::closePage() {
@@ -153,11 +159,16 @@ void TChromiumBrowser::LoadURL(const QString &address) {
         this, [this] { Q_EMIT LoadingStateChange(true); }, Qt::QueuedConnection);
     const auto navigate = [this, url] {
         command(u"Page.navigate"_s, {{u"url"_s, url.toString(QUrl::FullyEncoded)}},
-                [this](const QJsonObject &result, const QString &error) {
+                [this, url](const QJsonObject &result, const QString &error) {
                     if (!FLoading)
                         return;
-                    const QString errorText =
-                        error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
+                    QString errorText = error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
+                    // A file only the program's own account may read is not missing.
+                    if (url.isLocalFile() && errorText == u"net::ERR_FILE_NOT_FOUND"_s &&
+                        !FPipe->account().isEmpty() && QFileInfo(url.toLocalFile()).isReadable())
+                        errorText =
+                            u"%1: Chromium runs as \"%2\", which cannot read the file; make it and its "
+                            u"folders readable to that account"_s.arg(errorText, FPipe->account());
                     if (!errorText.isEmpty())
                         return failLoad(errorText, FHttpStatus >= 400 ? FHttpStatus : 0);
                     FFrameId = result.value(u"frameId"_s).toString();
@@ -167,8 +178,22 @@ void TChromiumBrowser::LoadURL(const QString &address) {
                         finishLoad();
                 });
     };
+    auto whenOpen = [this, navigate](const QString &error) {
+        if (!error.isEmpty())
+            return failLoad(error, 0);
+        navigate();
+    };
+    // A page on its way is waited for; one that is not is made.
+    if (FOpening) {
+        FOpened = [before = std::move(FOpened), whenOpen](const QString &error) {
+            if (before)
+                before(error);
+            whenOpen(error);
+        };
+        return;
+    }
     if (FSession.isEmpty())
-        return openPage(navigate);
+        return openPage(whenOpen);
     navigate();
 }
 
@@ -204,6 +229,17 @@ void TChromiumBrowser::failLoad(const QString &error, int httpStatus) {
 }
 
 void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, const QJsonObject &params) {
+    // Downloads are the browser's: each page takes those its own frame started.
+    if (method == u"Browser.downloadWillBegin"_s && !FTarget.isEmpty() &&
+        params.value(u"frameId"_s).toString() == FTarget) {
+        QString path;
+        const int id = ++FDownloads;
+        Q_EMIT DownloadRequested(id, params.value(u"suggestedFilename"_s).toString(), &path);
+        if (!path.isEmpty())
+            Q_EMIT DownloadUpdated(
+                {id, TDownloadState::Failed, 0, -1, path, u"the system's Chromium takes no downloads"_s});
+        return;
+    }
     if (sessionId.isEmpty() || sessionId != FSession)
         return;
     if (method == u"Network.responseReceived"_s) {
@@ -293,11 +329,12 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
 
 void TChromiumBrowser::onEnded(const QString &reason) {
     // Every page of that Chromium is gone; the next load makes a new one.
-    const bool had = !FSession.isEmpty() || FOpening;
+    const bool had = !FSession.isEmpty();
     FTarget.clear();
     FSession.clear();
     ++FPageSerial;
-    FOpening = false;
+    if (FOpening)
+        return pageOpened(reason);
     if (had)
         Q_EMIT RenderProcessGone(u"ended with Chromium (%1)"_s.arg(reason));
 }
@@ -373,6 +410,8 @@ void TChromiumBrowser::RenewPage() {
     if (FSession.isEmpty())
         return;
     closePage();
+    // Made now, the next page is not made on the next entry's time.
+    openPage({});
 }
 
 void TChromiumBrowser::answerDevTools(bool success, const QVariantMap &result) {

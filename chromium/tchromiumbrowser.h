@@ -23,7 +23,8 @@ public:
     ~TChromiumBrowser() override;
 
     bool CreateBrowser(QWidget *host) override;
-    bool Initialized() const override { return !FSession.isEmpty(); }
+    // Made once CreateBrowser has tried its first page; each load makes a page when it has none.
+    bool Initialized() const override { return FBrowserId != 0 && !FOpening; }
     int BrowserId() const override { return FBrowserId; }
     void CloseAllBrowsers() override;
     void LoadURL(const QString &address) override;
@@ -38,8 +39,10 @@ public:
     void SaveArchive(const QString &path) override;
 
 private:
-    // Makes the page (a new target with its session), then runs then.
-    void openPage(std::function<void()> then);
+    // Makes the page (a new target with its session), then runs then, with
+    // the reason when it could not be made.
+    void openPage(std::function<void(const QString &error)> then);
+    void pageOpened(const QString &error);
     void closePage();
     void onEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     void onEnded(const QString &reason);
@@ -65,7 +68,9 @@ private:
     // Counts pages: a reply for a page renewed since is dropped.
     int FPageSerial = 0;
     int FPrintSerial = 0;
+    int FDownloads = 0;
     bool FOpening = false;
+    std::function<void(const QString &error)> FOpened;
     bool FLoading = false;
     QString FFrameId;
     QString FLoaderId;

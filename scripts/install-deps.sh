@@ -20,6 +20,7 @@ printer-driver-cups-pdf
 libpng-dev
 libdeflate-dev
 libqpdf-dev
+libsqlite3-dev
 libtiff-dev
 libjpeg62-turbo-dev
 libxcb1-dev

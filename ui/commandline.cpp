@@ -29,3 +29,34 @@ TCommandLine ParseCommandLine(const QStringList &parameters) {
     result.valid = !result.input.isEmpty() && !result.output.isEmpty();
     return result;
 }
+
+TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
+    TOneShotSwitches result;
+    TOneShotSwitches found;
+    qsizetype at = 0;
+    bool engineGiven = false;
+    while (at < parameters->size()) {
+        const QString &p = parameters->at(at);
+        if (p == u"--no-sandbox"_s) {
+            found.noSandbox = true;
+            ++at;
+        } else if (p == u"--engine"_s && at + 1 < parameters->size()) {
+            found.engine = parameters->at(at + 1);
+            engineGiven = true;
+            at += 2;
+        } else if (p.startsWith(u"--engine="_s)) {
+            found.engine = p.mid(9);
+            engineGiven = true;
+            ++at;
+        } else {
+            break;
+        }
+    }
+    if (at == 0 || at >= parameters->size() || !parameters->at(at).startsWith(u"-input"_s))
+        return result;
+    found.taken = true;
+    if (engineGiven && found.engine != u"chromium"_s && found.engine != u"embedded"_s)
+        found.error = u"--engine: '%1' is neither chromium nor embedded"_s.arg(found.engine);
+    parameters->remove(0, at);
+    return found;
+}

@@ -17,3 +17,15 @@ struct TCommandLine {
 // command line that gives either switch as a parameter more than once is
 // invalid.
 TCommandLine ParseCommandLine(const QStringList &parameters);
+
+// The switches a one-shot command line may give before "-input": "--engine
+// chromium|embedded" (or "--engine=...") and "--no-sandbox". They are taken
+// out of *parameters only when "-input" follows them; otherwise nothing is
+// taken and the line is not a one-shot one. error names a switch at fault.
+struct TOneShotSwitches {
+    bool taken = false;
+    QString engine; // empty: not asked for
+    bool noSandbox = false;
+    QString error;
+};
+TOneShotSwitches TakeOneShotSwitches(QStringList *parameters);

@@ -7,15 +7,25 @@
 #include "app/versioninfo.h"
 #include "batch/batchmain.h"
 #include "batch/batchoptions.h"
+#include "batch/enginechoice.h"
+#include "chromium/devtoolspipe.h"
+#include "chromium/tchromiumbrowser.h"
+#include "engine/profilecookies.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
+#include "ui/commandline.h"
 #include "ui/signalbridge.h"
 #include "ui/tappform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -50,9 +60,20 @@ int RunGlintpage(int argc, char **argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (IsBatchCommandLine(arguments))
+    const TOneShotSwitches oneShot = TakeOneShotSwitches(&arguments);
+    if (!oneShot.error.isEmpty()) {
+        SayLine(oneShot.error);
+        return 2;
+    }
+    if (!oneShot.taken && IsBatchCommandLine(arguments))
         return RunBatch(argc, argv, arguments);
     TSignalBridge::Catch();
+    // A one-shot capture with the system's Chromium needs no window: the
+    // page is Chromium's, and nothing of it could be shown.
+    const bool capturing = ParseCommandLine(arguments).valid;
+    const TEngineChoice engine = capturing ? ChooseEngine(oneShot.engine) : TEngineChoice{false, QString()};
+    if (engine.chromium && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!displayAvailable()) {
         std::fputs(
             "glintpage: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -76,11 +97,30 @@ int RunGlintpage(int argc, char **argv) {
         std::fprintf(stderr, "glintpage: %s\n", e.what());
         return 1;
     }
-    TEngineApp EngineApp(TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName));
-    QString error;
-    if (!EngineApp.StartMainProcess(&error)) {
-        std::fprintf(stderr, "glintpage: %s\n", qPrintable(error));
-        return 1;
+    const TEngineOptions engineOptions =
+        TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName);
+    if (!engine.notice.isEmpty())
+        SayLine(engine.notice);
+    if (const QString notice = SandboxNotice(engine.chromium, oneShot.noSandbox, engineOptions.runningAsRoot);
+        capturing && !notice.isEmpty())
+        SayLine(notice);
+    std::optional<TEngineApp> EngineApp;
+    TChromiumLaunch launch{
+        TDevToolsPipe::DefaultExecutable(), QString(), engineOptions.logFile, oneShot.noSandbox, {}};
+    if (engine.chromium) {
+        // Chromium's own output goes to the engine's log; the window's logins go with the page.
+        QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());
+        SendStandardErrorTo(engineOptions.logFile);
+        QString error;
+        if (!ReadProfileCookies(engineOptions.cacheFolder, &launch.cookies, &error))
+            SayLine(error + u"; the page loads without the window's logins"_s);
+    } else {
+        EngineApp.emplace(engineOptions);
+        QString error;
+        if (!EngineApp->StartMainProcess(&error)) {
+            std::fprintf(stderr, "glintpage: %s\n", qPrintable(error));
+            return 1;
+        }
     }
     // The identity comes from the version block, which the build makes from one place.
     CreateInstanceLock(identity.CompanyName + u'_' + identity.ProductName);
@@ -91,9 +131,21 @@ int RunGlintpage(int argc, char **argv) {
     QApplication::setApplicationVersion(identity.FileVersion);
 
     try {
-        TWebEngineBrowser engine(EngineApp.options().cacheFolder, identity.ProductName);
-        TAppForm form(folders, &engine);
-        form.setCommandLineParameters(QCoreApplication::arguments().mid(1));
+        QTemporaryDir chromiumProfile;
+        std::unique_ptr<TDevToolsPipe> pipe;
+        std::unique_ptr<TBrowserEngine> engineHere;
+        if (engine.chromium) {
+            launch.profileFolder = chromiumProfile.path();
+            pipe = std::make_unique<TDevToolsPipe>(launch);
+            QObject::connect(pipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
+                SayLine(u"Chromium did not take the window's logins: "_s + reason);
+            });
+            engineHere = std::make_unique<TChromiumBrowser>(pipe.get());
+        } else {
+            engineHere = std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
+        }
+        TAppForm form(folders, engineHere.get());
+        form.setCommandLineParameters(arguments);
         QObject::connect(
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);
@@ -110,7 +162,8 @@ int RunGlintpage(int argc, char **argv) {
         });
         form.show();
         const int code = QApplication::exec();
-        if (engine.HasAbandonedPages()) {
+        if (const auto *embedded = qobject_cast<TWebEngineBrowser *>(engineHere.get());
+            embedded && embedded->HasAbandonedPages()) {
             // Qt WebEngine cannot tear down a page whose print never ended;
             // everything of ours is on disk, so the process ends here.
             std::fflush(nullptr);

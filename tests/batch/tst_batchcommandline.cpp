@@ -61,6 +61,7 @@ private Q_SLOTS:
     void terminatedRunKeepsItsReport();
     void terminatedWhileRasterisingLeavesNoPage_data();
     void terminatedWhileRasterisingLeavesNoPage();
+    void crashedRendererFailsItsEntry_data() { engines(); }
     void crashedRendererFailsItsEntry();
     void profileInUseExitsWithThree();
     void secondCopyIntoOneFolder_data();
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void junkListLetsSignalsIn();
     void pageThatClosesItselfIsCaptured();
     void killedProgramLeavesNoRasterProcess();
+    void windowLoginsReachChromium_data();
+    void windowLoginsReachChromium();
 
 private:
     // The column "engine": the embedded engine and the system's Chromium.
@@ -828,6 +831,7 @@ void TestBatchCommandLine::terminatedWhileRasterisingLeavesNoPage() {
 // The renderer of a page dies while the page loads: its entry fails with
 // the reason, and the next entry gets a renderer of its own.
 void TestBatchCommandLine::crashedRendererFailsItsEntry() {
+    QFETCH(QString, engine);
     TLoopbackServer server;
     QVERIFY(server.listen());
     server.setPage("/spin",
@@ -838,23 +842,37 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
                      (server.url(u"/spin"_s) + u'\n' + server.url(u"/fine"_s)).toUtf8()));
     QProcess process;
-    install.start(process, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
-                            u"--retries=0"_s, u"--naming=title"_s, u"--report=r.csv"_s});
+    install.start(process,
+                  {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
+                   u"--retries=0"_s, u"--naming=title"_s, u"--report=r.csv"_s, u"--engine="_s + engine});
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
-    // This copy's renderers: the processes its zygotes forked (they keep the
-    // zygote's command line).
+    // This copy's renderers: the processes the embedded engine's zygote
+    // forked (they keep the zygote's command line), or those Chromium names
+    // renderers of pages.
     const auto parentOf = [](const QString &pid) {
         // The parent's number follows the command's name in brackets.
         const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
         return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
     };
     const QString program = QString::number(process.processId());
-    const auto renderers = [&parentOf, &program] {
+    const auto descends = [&parentOf, &program](QString pid) {
+        for (int depth = 0; depth < 8 && !pid.isEmpty() && pid != u"1"_s; ++depth) {
+            pid = parentOf(pid);
+            if (pid == program)
+                return true;
+        }
+        return false;
+    };
+    const bool chromium = engine == u"chromium"_s;
+    const auto renderers = [&parentOf, &program, &descends, chromium] {
         QList<pid_t> found;
         for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            const QString parent = parentOf(pid);
-            if (parentOf(parent) == program &&
-                readAll(u"/proc/%1/cmdline"_s.arg(parent)).contains("--type=zygote"))
+            const QByteArray command = readAll(u"/proc/%1/cmdline"_s.arg(pid));
+            const bool renderer =
+                chromium ? command.contains("--type=renderer") && !command.contains("webui") && descends(pid)
+                         : parentOf(parentOf(pid)) == program &&
+                               readAll(u"/proc/%1/cmdline"_s.arg(parentOf(pid))).contains("--type=zygote");
+            if (renderer)
                 found.append(pid_t(pid.toInt()));
         }
         return found;
@@ -1295,10 +1313,45 @@ void TestBatchCommandLine::versionNamesBothEngines() {
     QVERIFY2(said.contains(QRegularExpression(
                  u"\nembedded engine: Chromium 102\\.[0-9.]+ \\(Qt WebEngine 6\\.[0-9.]+\\)\n"_s)),
              qPrintable(said));
-    QVERIFY2(said.contains(QRegularExpression(
-                 u"\nsystem engine \\(--engine chromium\\): (Chromium [0-9.]+ \\(.+\\)|not found)\n"_s)),
-             qPrintable(said));
+    QVERIFY2(
+        said.contains(QRegularExpression(
+            u"\nsystem engine \\(--engine chromium, the default where installed\\): (Chromium [0-9.]+ \\(.+\\)|not found)\n"_s)),
+        qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)
+void TestBatchCommandLine::windowLoginsReachChromium_data() {
+    QTest::addColumn<QStringList>("profile");
+    QTest::addColumn<QByteArray>("cookie");
+    QTest::newRow("the window's profile") << QStringList{} << QByteArray("kept=yes; session=42");
+    QTest::newRow("a fresh profile") << QStringList{u"--fresh-profile"_s} << QByteArray();
+}
+
+// A login made in the window's browser (here by a run with it) is handed to
+// the system's Chromium before its first page, unless a fresh profile is asked for.
+void TestBatchCommandLine::windowLoginsReachChromium() {
+    QFETCH(QStringList, profile);
+    QFETCH(QByteArray, cookie);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    server.setPage("/login", "<html><head><title>In</title></head><body>in</body></html>",
+                   "Set-Cookie: session=42; Path=/\r\nSet-Cookie: kept=yes; Max-Age=3600; Path=/account\r\n");
+    server.setPage("/account", "<html><head><title>Account</title></head><body>account</body></html>");
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\n"));
+    for (const auto &[path, engine] :
+         {std::pair{u"/login"_s, u"embedded"_s}, std::pair{u"/account"_s, u"chromium"_s}}) {
+        QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), server.url(path).toUtf8()));
+        QByteArray errors;
+        QCOMPARE(run(install,
+                     QStringList{u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s,
+                                 u"--delay=0"_s, u"--engine="_s + engine} +
+                         (engine == u"chromium"_s ? profile : QStringList{}),
+                     &errors),
+                 0);
+        QVERIFY2(!errors.contains("logins"), errors.constData());
+    }
+    QCOMPARE(server.lastCookie("/account"), cookie);
+}
+
 #include "tst_batchcommandline.moc"

@@ -65,8 +65,11 @@ void TestEngineContract::initTestCase() {
     QVERIFY(QFile::setPermissions(FDir.path(),
                                   QFile::permissions(FDir.path()) | QFile::ReadOther | QFile::ExeOther));
     FPage = FDir.filePath(u"page.html"_s);
-    chromium = new TDevToolsPipe({TDevToolsPipe::DefaultExecutable(), FChromiumProfile.path(),
-                                  FDir.filePath(u"chromium.log"_s), false},
+    chromium = new TDevToolsPipe({TDevToolsPipe::DefaultExecutable(),
+                                  FChromiumProfile.path(),
+                                  FDir.filePath(u"chromium.log"_s),
+                                  false,
+                                  {}},
                                  this);
     QVERIFY(writeAll(FPage, "<html><head><title>Contract Page</title></head><body><p>x</p></body></html>"));
 }
@@ -94,7 +97,8 @@ void TestEngineContract::loadReportsItsEvents() {
     QVERIFY(engine->CreateBrowser(&host));
     // AfterCreated comes later, never inside CreateBrowser.
     QCOMPARE(created.count(), 0);
-    QVERIFY(created.wait());
+    // The first page may have to start a browser first, on a busy machine.
+    QVERIFY(created.wait(60000));
     QCOMPARE(created.first().at(0).toInt(), engine->BrowserId());
     QVERIFY(engine->BrowserId() != 0);
 

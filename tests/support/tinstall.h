@@ -17,7 +17,13 @@ struct TInstall {
     QTemporaryDir dir;
     QString program() const { return dir.filePath(QStringLiteral("glintpage")); }
     bool setUp(const QByteArray &settings) {
-        return QDir().mkpath(runtime()) && QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
+        // Run as root, the system's Chromium reads local pages as another
+        // account, as it would a user's shared folder.
+        return QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                     QFileDevice::ExeGroup) &&
+               QDir().mkpath(runtime()) && QFile::copy(QStringLiteral(GLINTPAGE_EXE), program()) &&
                writeAll(dir.filePath(QStringLiteral("settings.ini")), settings) &&
                writeAll(dir.filePath(QStringLiteral("page.html")),
                         "<html><head><title>Capture Me</title></head>"

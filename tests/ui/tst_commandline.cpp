@@ -26,7 +26,11 @@ class TestCommandLine : public QObject {
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void oneShotSwitches_data();
+    void oneShotSwitches();
     void capturesUnattended();
+    void chromiumNeedsNoDisplay_data();
+    void chromiumNeedsNoDisplay();
     void longPagePrintsOnABusyMachine();
     void twoCapturesIntoOneFolder();
     void invalidCommandLineEndsAHeadlessRun_data();
@@ -36,6 +40,7 @@ private Q_SLOTS:
     void servedPdfIsTheCapture();
     void interruptedWhileRasterisingSaysSo();
     void visibleAreaIsCapturedHeadless();
+    void loginsOutliveTheProgram_data();
     void loginsOutliveTheProgram();
     void deadDisplayIsNamed();
 };
@@ -92,6 +97,82 @@ void TestCommandLine::parse() {
     QCOMPARE(cmd.valid, valid);
     QCOMPARE(cmd.input, input);
     QCOMPARE(cmd.output, output);
+}
+
+void TestCommandLine::oneShotSwitches_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("noSandbox");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("rest");
+    const QStringList capture{u"-input=a.html"_s, u"-output=a.pdf"_s};
+    QTest::newRow("none") << capture << false << QString() << false << QString() << capture;
+    QTest::newRow("engine, two-parameter form") << QStringList{u"--engine"_s, u"chromium"_s} + capture << true
+                                                << u"chromium"_s << false << QString() << capture;
+    QTest::newRow("engine and sandbox, equals form")
+        << QStringList{u"--engine=embedded"_s, u"--no-sandbox"_s} + capture << true << u"embedded"_s << true
+        << QString() << capture;
+    QTest::newRow("unknown engine") << QStringList{u"--engine=gecko"_s} + capture << true << u"gecko"_s
+                                    << false << u"--engine: 'gecko' is neither chromium nor embedded"_s
+                                    << capture;
+    QTest::newRow("empty engine") << QStringList{u"--engine="_s} + capture << true << QString() << false
+                                  << u"--engine: '' is neither chromium nor embedded"_s << capture;
+    // Not before "-input": a batch's switch, or part of the one-shot's values.
+    const QStringList batch{u"--engine=chromium"_s, u"--batch=l.txt"_s};
+    QTest::newRow("a batch line") << batch << false << QString() << false << QString() << batch;
+    const QStringList inside{u"-input=a.html"_s, u"--engine=chromium"_s, u"-output=a.pdf"_s};
+    QTest::newRow("after -input") << inside << false << QString() << false << QString() << inside;
+    const QStringList alone{u"--engine"_s, u"chromium"_s};
+    QTest::newRow("nothing after") << alone << false << QString() << false << QString() << alone;
+}
+
+void TestCommandLine::oneShotSwitches() {
+    QFETCH(QStringList, parameters);
+    QFETCH(bool, taken);
+    QFETCH(QString, engine);
+    QFETCH(bool, noSandbox);
+    QFETCH(QString, error);
+    QFETCH(QStringList, rest);
+    const TOneShotSwitches switches = TakeOneShotSwitches(&parameters);
+    QCOMPARE(switches.taken, taken);
+    QCOMPARE(switches.engine, engine);
+    QCOMPARE(switches.noSandbox, noSandbox);
+    QCOMPARE(switches.error, error);
+    QCOMPARE(parameters, rest);
+}
+
+void TestCommandLine::chromiumNeedsNoDisplay_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("code");
+    QTest::newRow("chromium") << u"chromium"_s << 0;
+    // The embedded engine draws in the window, which needs a display.
+    QTest::newRow("embedded") << u"embedded"_s << 1;
+}
+
+// Without any display, the system's Chromium captures all the same.
+void TestCommandLine::chromiumNeedsNoDisplay() {
+    QFETCH(QString, engine);
+    QFETCH(int, code);
+    TInstall install;
+    QVERIFY(install.setUp("[Settings]\nDelay=0\n"));
+    QProcess process;
+    QProcessEnvironment env = install.environment();
+    for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        env.remove(name);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(install.dir.path());
+    process.start(install.program(),
+                  {u"--engine"_s, engine, u"-input=page.html"_s, u"-output=out/shot.pdf"_s});
+    QVERIFY(finished(process));
+    QVERIFY_EXIT(process, code);
+    QCOMPARE(QFile::exists(install.dir.filePath(u"out/shot.pdf"_s)), code == 0);
+    if (code != 0)
+        return;
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(install.dir.filePath(u"out/shot.pdf"_s)), QPdfDocument::Error::None);
+    QCOMPARE(pdf.pageCount(), 1);
+    QVERIFY(pdf.getAllText(0).text().contains(u"Hello"_s));
 }
 
 void TestCommandLine::capturesUnattended() {
@@ -314,23 +395,34 @@ void TestCommandLine::visibleAreaIsCapturedHeadless() {
     QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() - 5), QColor(0, 255, 0));
 }
 
+void TestCommandLine::loginsOutliveTheProgram_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("embedded") << u"embedded"_s;
+    QTest::newRow("chromium") << u"chromium"_s;
+}
+
+// A login made in the window's browser (here by a capture with it) is kept in
+// the window's profile, and every later capture, with either engine, is sent it.
 void TestCommandLine::loginsOutliveTheProgram() {
+    QFETCH(QString, engine);
     TLoopbackServer server;
     QVERIFY(server.listen());
     server.setPage("/login", "<html><head><title>In</title></head><body>logged in</body></html>",
-                   "Set-Cookie: session=42; Path=/\r\n");
+                   "Set-Cookie: session=42; Path=/\r\n"
+                   "Set-Cookie: kept=yes; Max-Age=3600; Path=/account; HttpOnly\r\n"
+                   "Set-Cookie: gone=1; Max-Age=0; Path=/\r\n");
     server.setPage("/account", "<html><head><title>Account</title></head><body>account</body></html>");
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    for (const char *path : {"/login", "/account"}) {
+    for (const auto &[path, used] : {std::pair{"/login", u"embedded"_s}, std::pair{"/account", engine}}) {
         QProcess process;
-        install.start(process,
-                      {u"-input="_s + server.url(QString::fromLatin1(path)), u"-output=out/page.html"_s});
+        install.start(process, {u"--engine="_s + used, u"-input="_s + server.url(QString::fromLatin1(path)),
+                                u"-output=out/page.html"_s});
         QVERIFY(finished(process));
         QVERIFY_EXIT(process, 0);
     }
-    // A session cookie from the first run is sent in the second.
-    QCOMPARE(server.lastCookie("/account"), QByteArray("session=42"));
+    // The session cookie and the lasting one are sent; the expired one is not.
+    QCOMPARE(server.lastCookie("/account"), QByteArray("kept=yes; session=42"));
     QVERIFY(QFileInfo(install.dir.filePath(u"cache"_s)).isDir());
 }
 

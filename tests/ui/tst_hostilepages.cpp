@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void printThatNeverEndsNeverCrashes();
     void fullDiskLeavesNoShortFile();
     void pageDialogsAreAnsweredHeadless();
+    void browserQuestionsAreRefusedOnTheCommandLine_data();
     void browserQuestionsAreRefusedOnTheCommandLine();
 };
 
@@ -44,18 +46,25 @@ void TestHostilePages::printThatNeverEndsNeverCrashes() {
 void TestHostilePages::fullDiskLeavesNoShortFile() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    QVERIFY(writeAll(install.dir.filePath(u"big.html"_s), "<html><head><title>Big</title></head><body>" +
-                                                              QByteArray(300000, 'x') + "</body></html>"));
+    // Large in its source, small when drawn: the window's run prints every page first.
+    QVERIFY(writeAll(install.dir.filePath(u"big.html"_s),
+                     "<html><head><title>Big</title></head><body><p>big</p><div hidden>" +
+                         QByteArray(300000, 'x') + "</div></body></html>"));
     QVERIFY(QDir().mkpath(install.dir.filePath(u"out"_s)));
     // A 64 KiB file system over the destination, in a mount namespace of
     // the program's own (an unprivileged user gets one with a user namespace).
     QProcess process;
     process.setProcessEnvironment(install.environment());
     process.setWorkingDirectory(install.dir.path());
-    process.start(u"unshare"_s, {u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
-                                 u"mount -t tmpfs -o size=64k tmpfs out || exit 77; "
-                                 "\"$0\" -input=big.html -output=out/big.html; rc=$?; ls -A out; exit $rc"_s,
-                                 install.program()});
+    // Root needs no user namespace, in which Chromium could not be given its own account.
+    const QStringList namespaces =
+        ::geteuid() == 0 ? QStringList{u"--mount"_s} : QStringList{u"--map-root-user"_s, u"--mount"_s};
+    process.start(u"unshare"_s,
+                  namespaces + QStringList{u"sh"_s, u"-c"_s,
+                                           u"mount -t tmpfs -o size=64k tmpfs out || exit 77; "
+                                           "\"$0\" -input=big.html -output=out/big.html; rc=$?; "
+                                           "ls -A out; exit $rc"_s,
+                                           install.program()});
     QVERIFY(finished(process));
     if (process.exitCode() == 77)
         QSKIP("no mount namespace can be made here");
@@ -90,7 +99,18 @@ void TestHostilePages::pageDialogsAreAnsweredHeadless() {
     QVERIFY(readAll(install.dir.filePath(u"out/dialogs.html"_s)).contains("confirm=false prompt=null"));
 }
 
+void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("permissionTold");
+    QTest::newRow("embedded") << u"embedded"_s << true;
+    // The system's Chromium refuses a page's questions itself when headless,
+    // and tells no driver of them.
+    QTest::newRow("chromium") << u"chromium"_s << false;
+}
+
 void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
+    QFETCH(QString, engine);
+    QFETCH(bool, permissionTold);
     // A page that starts a download and asks for the camera while nobody watches.
     TLoopbackServer server;
     QVERIFY(server.listen());
@@ -109,7 +129,8 @@ void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
     env.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--use-fake-device-for-media-stream"_s);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(install.dir.path());
-    process.start(install.program(), {u"-input="_s + server.url(u"/asks"_s), u"-output=out/asks.html"_s});
+    process.start(install.program(), {u"--engine="_s + engine, u"-input="_s + server.url(u"/asks"_s),
+                                      u"-output=out/asks.html"_s});
     QVERIFY(finished(process));
     const QByteArray errors = process.readAllStandardError();
     QCOMPARE(process.exitCode(), 0);
@@ -120,7 +141,7 @@ void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
     const QByteArray refused =
         "glintpage: " + server.url(u"/"_s).toUtf8() +
         " was refused access to camera, microphone or screen: nobody can answer during a run.\n";
-    QVERIFY2(errors.contains(refused), errors.constData());
+    QVERIFY2(errors.contains(refused) == permissionTold, errors.constData());
     QVERIFY(readAll(install.dir.filePath(u"out/asks.html"_s)).contains("<title>denied</title>"));
     QCOMPARE(QDir(install.dir.filePath(u"home"_s)).entryList({u"report.bin*"_s}, QDir::Files), QStringList());
 }
