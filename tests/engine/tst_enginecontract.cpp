@@ -9,6 +9,7 @@
 #include "testfiles.h"
 #include "tfakeengine.h"
 
+#include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void printWritesAPdf();
     void closeReportsCloseThenBeforeClose_data();
     void closeReportsCloseThenBeforeClose();
+    void flexAndGridBreakBetweenLines_data();
+    void flexAndGridBreakBetweenLines();
 
 private:
     void engines();
@@ -204,4 +207,83 @@ void TestEngineContract::closeReportsCloseThenBeforeClose() {
 int main(int argc, char **argv) {
     return RunEngineTest<TestEngineContract>(argc, argv);
 }
+void TestEngineContract::flexAndGridBreakBetweenLines_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("container");
+    QTest::addColumn<bool>("landscape");
+    const QList<QPair<const char *, QByteArray>> kinds = {
+        {"column flex", "display: flex; flex-direction: column"},
+        {"wrapping flex row", "display: flex; flex-wrap: wrap"},
+        {"grid of many rows", "display: grid; grid-template-columns: 1fr"},
+        {"row flex with one tall item", "display: flex"},
+    };
+    // The engines that draw: the embedded one with its print layout script,
+    // the system's Chromium without one.
+    for (const char *kind : {"real", "chromium"}) {
+        for (const auto &[name, style] : kinds) {
+            QTest::addRow("%s, %s, portrait", kind, name) << QString::fromLatin1(kind) << style << false;
+            QTest::addRow("%s, %s, landscape", kind, name) << QString::fromLatin1(kind) << style << true;
+        }
+    }
+}
+
+// Every line of text of a flex or grid container over several pages lies on
+// one page: none is cut at the printable area's top or bottom edge. The page
+// shows and gives its source as it was.
+void TestEngineContract::flexAndGridBreakBetweenLines() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, container);
+    QFETCH(bool, landscape);
+    QByteArray items;
+    for (int i = 0; i < 60; ++i)
+        items += "<div style='width: 100%'><p>Item " + QByteArray::number(i) +
+                 ": a paragraph long enough to wrap onto a second line at the width of a printed page, "
+                 "so that a page edge falls inside a paragraph as often as between two.</p></div>";
+    // A row flex holds all of them in one item, as a page's main column.
+    if (!container.contains("wrap") && !container.contains("column") && !container.contains("grid"))
+        items = "<div>" + items + "</div>";
+    const QString page = FDir.filePath(u"flex-%1.html"_s.arg(qHash(container)));
+    QVERIFY(writeAll(page, "<html><head><title>Layout</title></head><body><div style='" + container + "'>" +
+                               items + "</div></body></html>"));
+    auto engine = makeEngine(kind);
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    QVERIFY(engine->CreateBrowser(&host));
+    QSignalSpy titles(engine.get(), &TBrowserEngine::TitleChange);
+    QVERIFY(loadAndWait(*engine, page));
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.last().at(0).toString(), u"Layout"_s);
+    const QString pdfPath = FDir.filePath(u"%1-%2-%3.pdf"_s.arg(kind).arg(qHash(container)).arg(landscape));
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    engine->SetPdfPrintOptions(landscape, true);
+    engine->PrintToPDF(pdfPath);
+    QVERIFY(prints.wait(60000));
+    QVERIFY(prints.first().at(0).toBool());
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(pdfPath), QPdfDocument::Error::None);
+    QVERIFY(pdf.pageCount() > 2);
+    QCOMPARE(pdf.metaData(QPdfDocument::MetaDataField::Title).toString(), u"Layout"_s);
+    constexpr qreal kMargin = 0.4 * 72;
+    int lines = 0;
+    for (int n = 0; n < pdf.pageCount(); ++n) {
+        const qreal height = pdf.pagePointSize(n).height();
+        for (const QPolygonF &line : pdf.getAllText(n).bounds()) {
+            const QRectF box = line.boundingRect();
+            ++lines;
+            for (const qreal edge : {kMargin, height - kMargin})
+                QVERIFY2(!(box.top() < edge - 1 && box.bottom() > edge + 1),
+                         qPrintable(u"page %1: a line from %2 to %3 crosses the edge at %4"_s.arg(n + 1)
+                                        .arg(box.top())
+                                        .arg(box.bottom())
+                                        .arg(edge)));
+        }
+    }
+    QVERIFY(lines > 60);
+    QString source;
+    engine->GetSource([&source](const QString &html) { source = html; });
+    QTRY_VERIFY(!source.isEmpty());
+    QVERIFY2(!source.contains(u"glintpage"_s), qPrintable(source.left(400)));
+}
+
 #include "tst_enginecontract.moc"

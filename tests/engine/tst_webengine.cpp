@@ -81,8 +81,6 @@ private Q_SLOTS:
     void printBackgroundOption();
     void unwritablePdfReportsFailure();
     void intermediatePdfStaysLockedWhilePrinted();
-    void flexAndGridBreakBetweenLines_data();
-    void flexAndGridBreakBetweenLines();
     void scriptsAndSource();
     void closeWaitsForTheHost();
     void pageScriptsClickAndScroll();
@@ -261,69 +259,6 @@ void TestWebEngine::intermediatePdfStaysLockedWhilePrinted() {
     temp.remove();
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
-}
-
-void TestWebEngine::flexAndGridBreakBetweenLines_data() {
-    QTest::addColumn<QByteArray>("container");
-    QTest::addColumn<bool>("landscape");
-    const QList<QPair<const char *, QByteArray>> kinds = {
-        {"column flex", "display: flex; flex-direction: column"},
-        {"wrapping flex row", "display: flex; flex-wrap: wrap"},
-        {"grid of many rows", "display: grid; grid-template-columns: 1fr"},
-        {"row flex with one tall item", "display: flex"},
-    };
-    for (const auto &[name, style] : kinds) {
-        QTest::addRow("%s, portrait", name) << style << false;
-        QTest::addRow("%s, landscape", name) << style << true;
-    }
-}
-
-// Every line of text of a flex or grid container over several pages lies on
-// one page: none is cut at the printable area's top or bottom edge. The page
-// shows and gives its source as it was.
-void TestWebEngine::flexAndGridBreakBetweenLines() {
-    QFETCH(QByteArray, container);
-    QFETCH(bool, landscape);
-    QByteArray items;
-    for (int i = 0; i < 60; ++i)
-        items += "<div style='width: 100%'><p>Item " + QByteArray::number(i) +
-                 ": a paragraph long enough to wrap onto a second line at the width of a printed page, "
-                 "so that a page edge falls inside a paragraph as often as between two.</p></div>";
-    // A row flex holds all of them in one item, as a page's main column.
-    if (!container.contains("wrap") && !container.contains("column") && !container.contains("grid"))
-        items = "<div>" + items + "</div>";
-    const QByteArray path = "/flex-" + QByteArray::number(qHash(container)) + ".html";
-    FServer.setPage(path, "<html><head><title>Layout</title></head><body><div style='" + container + "'>" +
-                              items + "</div></body></html>");
-    TBrowser browser;
-    QCOMPARE(browser.load(FServer.url(QString::fromLatin1(path))), u"Layout"_s);
-    const QString pdfPath =
-        FDir.filePath(QString::fromLatin1(path.mid(1)) + (landscape ? u"l.pdf"_s : u"p.pdf"_s));
-    QVERIFY(browser.print(pdfPath, landscape, true));
-    QPdfDocument pdf;
-    QCOMPARE(pdf.load(pdfPath), QPdfDocument::Error::None);
-    QVERIFY(pdf.pageCount() > 2);
-    QCOMPARE(pdf.metaData(QPdfDocument::MetaDataField::Title).toString(), u"Layout"_s);
-    constexpr qreal kMargin = 0.4 * 72;
-    int lines = 0;
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-        const qreal height = pdf.pagePointSize(page).height();
-        for (const QPolygonF &line : pdf.getAllText(page).bounds()) {
-            const QRectF box = line.boundingRect();
-            ++lines;
-            for (const qreal edge : {kMargin, height - kMargin})
-                QVERIFY2(!(box.top() < edge - 1 && box.bottom() > edge + 1),
-                         qPrintable(u"page %1: a line from %2 to %3 crosses the edge at %4"_s.arg(page + 1)
-                                        .arg(box.top())
-                                        .arg(box.bottom())
-                                        .arg(edge)));
-        }
-    }
-    QVERIFY(lines > 60);
-    QString source;
-    browser.engine.GetSource([&source](const QString &html) { source = html; });
-    QTRY_VERIFY(!source.isEmpty());
-    QVERIFY2(!source.contains(u"glintpage"_s), qPrintable(source.left(400)));
 }
 
 void TestWebEngine::scriptsAndSource() {
