@@ -16,10 +16,15 @@ set -eu
 cd "$(dirname "$0")/.."
 PAGES="${PAGES:-200}"
 ENGINES="${ENGINES:-embedded chromium}"
-scripts/install-deps.sh chromium python3 time parallel nodejs npm
+scripts/install-deps.sh chromium python3 time parallel
 scripts/build.sh --target glintpage glintpage-raster >/dev/null
-# puppeteer-core from the npm registry, once, beside the build (never run as
-# a download: it drives the system's Chromium).
+# puppeteer-core from the npm registry, once, beside the build (it downloads
+# no browser: it drives the system's Chromium). Node.js and npm are the
+# machine's own, of whatever source.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "batch_vs_chromium: Node.js and npm are needed for the puppeteer-core peer" >&2
+    exit 1
+fi
 peer="$(pwd)/${GLINTPAGE_BUILD_DIR:-build}/bench-peer"
 if [ ! -d "$peer/node_modules/puppeteer-core" ]; then
     mkdir -p "$peer"
@@ -112,13 +117,18 @@ for format in ${FORMATS:-pdf screenshot}; do
 done
 
 # One address, one PDF: the one-shot command line against Chromium's own.
-printf '[Settings]\nDelay=0\n' > "$work/settings.ini"
+# The one-shot takes the window's stored delay: a copy of the program beside
+# settings that ask for none.
+mkdir -p "$work/app"
+cp "$program" "$(dirname "$program")/glintpage-raster" "$work/app/"
+printf '[Settings]\nDelay=0\n' > "$work/app/settings.ini"
 for run in 1 2 3; do
     t=$(seconds chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$work/one.pdf" \
         http://127.0.0.1:8731/p1.html)
     printf 'one-shot   %-32s %7.2f s\n' "chromium --print-to-pdf" "$t"
     for engine in $ENGINES; do
-        t=$(seconds "$program" --engine "$engine" -input http://127.0.0.1:8731/p1.html -output "$work/one.pdf")
+        t=$(seconds "$work/app/glintpage" --engine "$engine" -input http://127.0.0.1:8731/p1.html \
+            -output "$work/one.pdf")
         printf 'one-shot   %-32s %7.2f s\n' "glintpage --engine $engine" "$t"
     done
 done
