@@ -14,7 +14,6 @@
 #include "capture/outputformat.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/tchromiumbrowser.h"
-#include "engine/profilecookies.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
 #include "urllist/listfile.h"
@@ -26,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <csignal>
@@ -219,40 +217,26 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     if (const QString notice = SandboxNotice(engine.chromium, options.noSandbox, engineOptions.runningAsRoot);
         !notice.isEmpty())
         say(notice);
-    TChromiumLaunch launch{
-        TDevToolsPipe::DefaultExecutable(), QString(), engineOptions.logFile, options.noSandbox, {}};
-    if (engine.chromium) {
-        // What Chromium and the libraries print goes to the engine's log, as with the embedded engine.
-        QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());
-        SendStandardErrorTo(engineOptions.logFile);
-        QString error;
-        if (!options.freshProfile && !ReadProfileCookies(engineOptions.cacheFolder, &launch.cookies, &error))
-            say(error + u"; the pages load without the window's logins"_s);
-    }
+    std::unique_ptr<TRunChromium> chromium;
+    if (engine.chromium)
+        chromium = std::make_unique<TRunChromium>(engineOptions, options.noSandbox, !options.freshProfile);
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
     QApplication::setApplicationVersion(identity.FileVersion);
     // The pages: each job a page of the run's Chromium, or a browser of the
     // embedded engine on the window's profile (its logins) unless a fresh
     // one is asked for. Pages on one profile go before the first.
-    QTemporaryDir chromiumProfile;
-    std::unique_ptr<TDevToolsPipe> pipe;
     std::unique_ptr<TWebEngineBrowser> first;
     std::vector<std::unique_ptr<TBrowserEngine>> more;
     QList<TBrowserEngine *> engines;
-    if (engine.chromium) {
-        launch.profileFolder = chromiumProfile.path();
-        pipe = std::make_unique<TDevToolsPipe>(launch);
-        QObject::connect(pipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
-            say(u"Chromium did not take the window's logins: "_s + reason);
-        });
+    if (chromium) {
         QString error;
-        if (!pipe->start(&error)) {
+        if (!chromium->pipe()->start(&error)) {
             say(u"--engine chromium: "_s + error);
             return 3;
         }
         for (int i = 0; i < options.jobs; ++i) {
-            more.push_back(std::make_unique<TChromiumBrowser>(pipe.get()));
+            more.push_back(std::make_unique<TChromiumBrowser>(chromium->pipe()));
             engines.append(more.back().get());
         }
     } else {

@@ -1,6 +1,11 @@
 #include "batch/enginechoice.h"
 
+#include "app/programoutput.h"
 #include "chromium/devtoolspipe.h"
+#include "engine/profilecookies.h"
+#include "engine/tengineapp.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -30,3 +35,19 @@ QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot) {
                            u"(--engine chromium keeps one)"_s
                          : QString();
 }
+
+TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool withLogins) {
+    QDir().mkpath(QFileInfo(options.logFile).absolutePath());
+    SendStandardErrorTo(options.logFile);
+    TChromiumLaunch launch{
+        TDevToolsPipe::DefaultExecutable(), FProfile.path(), options.logFile, noSandbox, {}};
+    QString error;
+    if (withLogins && !ReadProfileCookies(options.cacheFolder, &launch.cookies, &error))
+        SayLine(error + u"; the pages load without the window's logins"_s);
+    FPipe = std::make_unique<TDevToolsPipe>(launch);
+    QObject::connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
+        SayLine(u"Chromium did not take the window's logins: "_s + reason);
+    });
+}
+
+TRunChromium::~TRunChromium() = default;

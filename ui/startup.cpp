@@ -8,9 +8,7 @@
 #include "batch/batchmain.h"
 #include "batch/batchoptions.h"
 #include "batch/enginechoice.h"
-#include "chromium/devtoolspipe.h"
 #include "chromium/tchromiumbrowser.h"
-#include "engine/profilecookies.h"
 #include "engine/tengineapp.h"
 #include "engine/twebenginebrowser.h"
 #include "ui/commandline.h"
@@ -18,10 +16,7 @@
 #include "ui/tappform.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSessionManager>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -105,15 +100,9 @@ int RunGlintpage(int argc, char **argv) {
         capturing && !notice.isEmpty())
         SayLine(notice);
     std::optional<TEngineApp> EngineApp;
-    TChromiumLaunch launch{
-        TDevToolsPipe::DefaultExecutable(), QString(), engineOptions.logFile, oneShot.noSandbox, {}};
+    std::unique_ptr<TRunChromium> chromium;
     if (engine.chromium) {
-        // Chromium's own output goes to the engine's log; the window's logins go with the page.
-        QDir().mkpath(QFileInfo(engineOptions.logFile).absolutePath());
-        SendStandardErrorTo(engineOptions.logFile);
-        QString error;
-        if (!ReadProfileCookies(engineOptions.cacheFolder, &launch.cookies, &error))
-            SayLine(error + u"; the page loads without the window's logins"_s);
+        chromium = std::make_unique<TRunChromium>(engineOptions, oneShot.noSandbox, true);
     } else {
         EngineApp.emplace(engineOptions);
         QString error;
@@ -131,16 +120,9 @@ int RunGlintpage(int argc, char **argv) {
     QApplication::setApplicationVersion(identity.FileVersion);
 
     try {
-        QTemporaryDir chromiumProfile;
-        std::unique_ptr<TDevToolsPipe> pipe;
         std::unique_ptr<TBrowserEngine> engineHere;
-        if (engine.chromium) {
-            launch.profileFolder = chromiumProfile.path();
-            pipe = std::make_unique<TDevToolsPipe>(launch);
-            QObject::connect(pipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
-                SayLine(u"Chromium did not take the window's logins: "_s + reason);
-            });
-            engineHere = std::make_unique<TChromiumBrowser>(pipe.get());
+        if (chromium) {
+            engineHere = std::make_unique<TChromiumBrowser>(chromium->pipe());
         } else {
             engineHere = std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
         }
