@@ -179,8 +179,11 @@ bool TDevToolsPipe::start(QString *error) {
         "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
         "--disable-sync",
         // Its crash reporter would outlive it, detached from the program.
-        "--disable-breakpad", "--disable-crash-reporter", "--disable-quic", "--disable-gpu", "--mute-audio",
-        "about:blank"};
+        "--disable-breakpad", "--disable-crash-reporter",
+        // Each window's address bar makes its pop-up ahead, as pages of its
+        // own that keep a renderer busy: nobody types here.
+        "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup", "--disable-quic", "--disable-gpu",
+        "--mute-audio", "about:blank"};
     if (FLaunch.noSandbox)
         arguments.insert(1, "--no-sandbox");
     QList<QByteArray> environment;
