@@ -6,7 +6,6 @@
 #include "engine/tengineapp.h"
 
 #include <QDir>
-
 #include <QFileInfo>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 

@@ -31,7 +31,6 @@ TCommandLine ParseCommandLine(const QStringList &parameters) {
 }
 
 TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
-    TOneShotSwitches result;
     TOneShotSwitches found;
     qsizetype at = 0;
     bool engineGiven = false;
@@ -53,7 +52,7 @@ TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
         }
     }
     if (at == 0 || at >= parameters->size() || !parameters->at(at).startsWith(u"-input"_s))
-        return result;
+        return {};
     found.taken = true;
     if (engineGiven && found.engine != u"chromium"_s && found.engine != u"embedded"_s)
         found.error = u"--engine: '%1' is neither chromium nor embedded"_s.arg(found.engine);

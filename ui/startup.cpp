@@ -127,7 +127,11 @@ int RunGlintpage(int argc, char **argv) {
             engineHere = std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
         }
         TAppForm form(folders, engineHere.get());
-        form.setCommandLineParameters(arguments);
+        // Qt's own options (-platform, -style, ...) are Qt's: its list is the one
+        // without them, and the switches taken above are taken from it again.
+        QStringList parameters = QCoreApplication::arguments().mid(1);
+        TakeOneShotSwitches(&parameters);
+        form.setCommandLineParameters(parameters);
         QObject::connect(
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);

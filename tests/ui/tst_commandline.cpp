@@ -191,6 +191,9 @@ void TestCommandLine::capturesUnattended() {
         {"unknown extension keeps the stored format",
          {u"-input=page.html"_s, u"-output=out/picture.jpg"_s},
          u"out/picture.pdf"_s},
+        {"Qt's own option after the output is not part of it",
+         {u"-input=page.html"_s, u"-output=out/qt.html"_s, u"-platform"_s, u"offscreen"_s},
+         u"out/qt.html"_s},
     };
     constexpr int kCases = int(std::size(cases));
     TInstall installs[kCases];
