@@ -10,7 +10,8 @@
 # ratio to puppeteer-core at the same jobs and how busy both cores were.
 # Then a one-shot capture against `chromium --headless --print-to-pdf` of
 # the same page, the peak memory of the whole process tree for a 100- and a
-# 10,000-entry list (the same pages over and over) per engine, and whether
+# 10,000-entry list (the same pages over and over) per engine and for the
+# puppeteer-core peer, and whether
 # two shards under GNU parallel give what one run gives.
 set -eu
 cd "$(dirname "$0")/.."
@@ -150,15 +151,18 @@ peak_tree() {
     done
     echo $((peak / 1024))
 }
-for engine in $ENGINES; do
-    for entries in 100 ${LONG:-10000}; do
-        : > "$work/long.txt"
-        while [ "$(wc -l < "$work/long.txt")" -lt "$entries" ]; do cat "$work/list.txt" >> "$work/long.txt"; done
-        head -n "$entries" "$work/long.txt" > "$work/entries.txt"
+for entries in 100 ${LONG:-10000}; do
+    : > "$work/long.txt"
+    while [ "$(wc -l < "$work/long.txt")" -lt "$entries" ]; do cat "$work/list.txt" >> "$work/long.txt"; done
+    head -n "$entries" "$work/long.txt" > "$work/entries.txt"
+    rm -rf "$work/peer"
+    mib=$(peak_tree node "$peer/puppeteer_batch.mjs" "$work/entries.txt" "$work/peer" html 4)
+    printf 'peak memory, %-15s %6d entries, html, --jobs 4: %s MiB\n' "puppeteer-core" "$entries" "$mib"
+    for engine in $ENGINES; do
         rm -rf "$work/out"
         mib=$(peak_tree "$program" --batch "$work/entries.txt" --output-dir "$work/out" --format html --delay 0 \
             --jobs 4 --engine "$engine" --fresh-profile)
-        printf 'peak memory, %-8s %6d entries, html, --jobs 4: %s MiB\n' "$engine" "$entries" "$mib"
+        printf 'peak memory, %-15s %6d entries, html, --jobs 4: %s MiB\n' "$engine" "$entries" "$mib"
     done
 done
 

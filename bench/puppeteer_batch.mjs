@@ -1,7 +1,8 @@
 // The peer a user would write for the same job: puppeteer-core driving one
 // kept-running Chromium, JOBS pages at once, each address loaded to its load
 // event and printed (Letter, 0.4 in margins, backgrounds) or shot at
-// 1280x800. Usage: node puppeteer_batch.mjs LIST OUTDIR pdf|screenshot JOBS
+// 1280x800, or its source written out (html). Usage:
+// node puppeteer_batch.mjs LIST OUTDIR pdf|screenshot|html JOBS
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -27,6 +28,8 @@ async function worker() {
         if (format === 'pdf')
             await page.pdf({ path: file + '.pdf', format: 'Letter', printBackground: true,
                              margin: { top: '0.4in', bottom: '0.4in', left: '0.4in', right: '0.4in' } });
+        else if (format === 'html')
+            fs.writeFileSync(file + '.html', await page.content());
         else
             await page.screenshot({ path: file + '.png' });
     }

@@ -41,7 +41,7 @@ QString FormatCount(qint64 n) {
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
     : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)),
-      FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)) {
+      FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)), FTickMs(tickMs) {
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
@@ -129,7 +129,21 @@ void TBatchSequencer::IslemiBaslat() {
     // A folder that cannot be made is not reported here: the first save fails instead.
     QDir().mkpath(settings.destination);
     setBusy(true);
-    TimerStart->start();
+    // The first entry is loaded at once; the ticks pace what follows.
+    TimerStart->start(0);
+}
+
+void TBatchSequencer::kick() {
+    // A step that has happened (loaded, saved, failed) is taken up at once
+    // rather than at the next tick: the delay is counted from the load, and a
+    // one-address run does not idle between its steps.
+    if (TimerStart->isActive())
+        TimerStart->start(0);
+}
+
+void TBatchSequencer::entrySaved() {
+    PageSaved = true;
+    kick();
 }
 
 void TBatchSequencer::setUnattended(int loadTimeoutMs) {
@@ -177,6 +191,7 @@ void TBatchSequencer::DropUnfinishedOutput() {
 
 void TBatchSequencer::TimerStartTimer() {
     TimerStart->stop();
+    TimerStart->setInterval(FTickMs);
     // The list may have been edited during the run: an entry that is gone ends it.
     if (CurrentIndex < 0 || CurrentIndex >= FHost->entryCount()) {
         IslemiBitir(u"Stopped"_s);
@@ -259,7 +274,7 @@ void TBatchSequencer::TimerStartTimer() {
         ++CurrentIndex;
         PageLoaded = false;
         PageSaved = false;
-        TimerStart->start();
+        TimerStart->start(0);
     }
 }
 
@@ -312,6 +327,7 @@ void TBatchSequencer::abandonPrint() {
 void TBatchSequencer::failSave(const QString &text) {
     Q_EMIT Failed(text);
     StopRequested = true;
+    kick();
 }
 
 void TBatchSequencer::Chromium1DevToolsMethodResult(bool success, const QVariantMap &result) {
@@ -341,7 +357,7 @@ void TBatchSequencer::DevToolsResult(bool success) {
         failSave(failure);
         return;
     }
-    PageSaved = true;
+    entrySaved();
 }
 
 void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &error) {
@@ -363,7 +379,7 @@ void TBatchSequencer::Chromium1PdfPrintFinished(bool resultOk, const QString &er
     if (settings.format == u"PDF"_s) {
         // The format changed while the page printed: what was printed is not a "PDF" output.
         FTempPdf.release();
-        PageSaved = true;
+        entrySaved();
         return;
     }
     if (settings.format == u"HTML"_s) {
@@ -394,7 +410,7 @@ void TBatchSequencer::placePdf(bool written) {
         FPdfPart.discard();
         return;
     }
-    PageSaved = true;
+    entrySaved();
 }
 
 void TBatchSequencer::rasterise(const TCaptureSettings &settings) {
@@ -420,13 +436,13 @@ void TBatchSequencer::rasterised(const TRasterResult &result) {
     switch (result.status) {
     case TRasterResult::Ok:
         FTempPdf.remove();
-        PageSaved = true;
+        entrySaved();
         break;
     case TRasterResult::OpenFailed:
         Q_EMIT ErrorReported(u"ERROR"_s, result.message + u"\r\r"_s + TempPdfPath);
         FTempPdf.remove();
         FFilesMissing = true;
-        PageSaved = true;
+        entrySaved();
         break;
     case TRasterResult::PageFailed:
         // Retrying would fail the same way: the run stops and says why.
@@ -441,7 +457,7 @@ void TBatchSequencer::rasterised(const TRasterResult &result) {
     }
     // A closing window takes no more steps.
     if ((FTicking || StopRequested) && !FClosing)
-        TimerStart->start();
+        TimerStart->start(0);
 }
 
 void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
@@ -452,7 +468,7 @@ void TBatchSequencer::SaveHTMLToFile(const QString &fileName) {
             return;
         const QString error = WritePageSource(source, fileName);
         if (error.isEmpty()) {
-            self->PageSaved = true;
+            self->entrySaved();
             return;
         }
         self->failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(fileName, error));
@@ -464,7 +480,7 @@ void TBatchSequencer::Chromium1ArchiveSaved(const QString &error) {
         return;
     // Replaced whole, as the page source is.
     if (error.isEmpty() && FArchivePart.commitReplacing(CmdOutputPath, true)) {
-        PageSaved = true;
+        entrySaved();
         return;
     }
     const QString why = error.isEmpty() ? FArchivePart.error() : error;
@@ -561,6 +577,7 @@ void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
                                     FormatCount(count) + u")"_s);
     Q_EMIT LoadFinished();
     PageLoaded = true;
+    kick();
 }
 
 void TBatchSequencer::Chromium1LoadingProgressChange(double progress) {

@@ -164,6 +164,8 @@ private:
     void rasterised(const TRasterResult &result);
     void abandonPrint();
     void failSave(const QString &text);
+    void kick();
+    void entrySaved();
     void setStartButton(TStartButton state);
     void setBusy(bool busy);
     void setStep(TSaveStep step, const QString &panel1);
@@ -189,6 +191,7 @@ private:
     // The PDF the page images are drawn from; reused for every entry.
     QPdfDocument *FCtrl;
     TRasteriser *FRasteriser;
+    const int FTickMs;
     // The file the outstanding print writes.
     QString FPrintPath;
     // A "PDF" output is printed into a part file and put under its name,

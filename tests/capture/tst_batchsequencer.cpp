@@ -63,10 +63,11 @@ struct TRun {
     QTemporaryDir dir;
     TFakeEngine engine;
     THost host;
-    TBatchSequencer sequencer{&engine, &host, 1};
+    TBatchSequencer sequencer;
     TShown shown;
 
-    explicit TRun(const QStringList &entries, int delay = 1) {
+    explicit TRun(const QStringList &entries, int delay = 1, int tickMs = 1)
+        : sequencer(&engine, &host, tickMs) {
         host.entries = entries;
         host.settings.delay = delay;
         host.settings.destination = dir.filePath(u"out"_s);
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void everyEntryGetsItsPdfNamedByTitle();
     void countsUseThousandsSeparators();
     void delayTicksComeBeforeTheSave();
+    void stepsAreTakenWithoutWaitingForATick_data();
+    void stepsAreTakenWithoutWaitingForATick();
     void printOptionsAreReadAtEveryPrint();
     void pageScriptsRunOnDelayTicks_data();
     void pageScriptsRunOnDelayTicks();
@@ -179,6 +182,34 @@ void TestBatchSequencer::delayTicksComeBeforeTheSave() {
     QCOMPARE(run.shown.panels[0], u" Stopped"_s);
 }
 
+void TestBatchSequencer::stepsAreTakenWithoutWaitingForATick_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("visibleAreaOnly");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("PDF") << u"PDF"_s << false << u"a.pdf"_s;
+    QTest::newRow("page images") << u"PNG"_s << false << u"a-000001.png"_s;
+    QTest::newRow("page source") << u"HTML"_s << false << u"a.html"_s;
+    QTest::newRow("visible area") << u"PDF"_s << true << u"a.png"_s;
+}
+
+void TestBatchSequencer::stepsAreTakenWithoutWaitingForATick() {
+    QFETCH(QString, format);
+    QFETCH(bool, visibleAreaOnly);
+    QFETCH(QString, file);
+    // A tick longer than any test: with no delay asked, the entry is loaded,
+    // saved and the run ended by the events themselves.
+    TRun run({u"a"_s, u"a"_s}, 0, 3600 * 1000);
+    run.host.settings.format = format;
+    run.host.settings.visibleAreaOnly = visibleAreaOnly;
+    run.engine.pdfPages = 1;
+    run.engine.screenshotAnswer = {{u"data"_s, QString::fromLatin1(QByteArray("\x89PNG").toBase64())}};
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 30000);
+    QCOMPARE(run.shown.panels[0], u" Completed"_s);
+    QCOMPARE(run.engine.loads, (QStringList{u"a"_s, u"a"_s}));
+    QVERIFY2(run.files().contains(file), qPrintable(run.files().join(u", "_s)));
+}
+
 void TestBatchSequencer::printOptionsAreReadAtEveryPrint() {
     TRun run({u"a"_s, u"b"_s});
     run.host.settings.landscape = true;
@@ -218,6 +249,7 @@ void TestBatchSequencer::pageScriptsRunOnDelayTicks() {
     run.host.settings.clickText = u"Read \"more\""_s;
     run.host.settings.scrollToEnd = scroll;
     run.host.settings.visibleAreaOnly = visibleAreaOnly;
+    run.engine.pdfPages = 1;
     run.engine.CreateBrowser(&run.hostWidget);
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.engine.prints.size() + run.engine.devToolsCalls == 1);
@@ -509,6 +541,7 @@ void TestBatchSequencer::refusedStarts() {
     run.host.settings.destination = destination;
     run.host.settings.format = format;
     run.host.settings.visibleAreaOnly = visibleAreaOnly;
+    run.engine.pdfPages = 1;
     if (error.isEmpty()) {
         run.sequencer.ButtonStartClick();
         QCOMPARE(run.shown.beeps, 1);

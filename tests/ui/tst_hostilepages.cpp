@@ -16,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 class TestHostilePages : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void printThatNeverEndsNeverCrashes_data();
     void printThatNeverEndsNeverCrashes();
     void fullDiskLeavesNoShortFile();
     void pageDialogsAreAnsweredHeadless();
@@ -23,11 +24,19 @@ private Q_SLOTS:
     void browserQuestionsAreRefusedOnTheCommandLine();
 };
 
+void TestHostilePages::printThatNeverEndsNeverCrashes_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("embedded") << u"embedded"_s;
+    QTest::newRow("chromium") << u"chromium"_s;
+}
+
 void TestHostilePages::printThatNeverEndsNeverCrashes() {
-    // A page whose script never yields once loaded: its print never ends.
+    QFETCH(QString, engine);
+    // A page whose script never yields once its print has begun: the print
+    // never ends, whatever the machine's speed.
     const QByteArray hang = "<html><head><title>Hang</title></head><body><p>hang</p><script>"
-                            "window.addEventListener('load', function() {"
-                            " setTimeout(function() { for (;;) {} }, 200); });</script></body></html>";
+                            "window.addEventListener('beforeprint', function() { for (;;) {} });"
+                            "</script></body></html>";
     // The print is given up only after minutes (the sequencer's tests count
     // those ticks; the batch's time-out gives a real print up): here it ends
     // by SIGTERM once the print is under way (its part file is there).
@@ -35,8 +44,8 @@ void TestHostilePages::printThatNeverEndsNeverCrashes() {
     QVERIFY(terminated.setUp("[Settings]\nDelay=1\n"));
     QVERIFY(writeAll(terminated.dir.filePath(u"hang.html"_s), hang));
     QProcess a;
-    terminated.start(a, {u"-input=hang.html"_s, u"-output=out/hang.pdf"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(!terminated.outFiles().isEmpty(), 30000);
+    terminated.start(a, {u"--engine="_s + engine, u"-input=hang.html"_s, u"-output=out/hang.pdf"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!terminated.outFiles().isEmpty(), 60000);
     ::kill(pid_t(a.processId()), SIGTERM);
     QVERIFY(finished(a));
     QVERIFY_EXIT(a, 1);
