@@ -119,18 +119,33 @@ done
 
 # One address, one PDF: the one-shot command line against Chromium's own.
 # The one-shot takes the window's stored delay: a copy of the program beside
-# settings that ask for none.
-mkdir -p "$work/app"
+# settings that ask for none. As root Chromium's own print runs without its
+# sandbox while the program's Chromium keeps one, so both are also timed as
+# the unprivileged account "nobody", where both have it.
+mkdir -p "$work/app" "$work/nobody"
 cp "$program" "$(dirname "$program")/glintpage-raster" "$work/app/"
 printf '[Settings]\nDelay=0\n' > "$work/app/settings.ini"
+chmod 777 "$work/nobody"
+as_nobody=""
+if [ "$(id -u)" -eq 0 ]; then
+    cp -r "$work/app" "$work/nobody/app"
+    chown -R nobody "$work/nobody"
+    as_nobody="runuser -u nobody -- env HOME=$work/nobody"
+fi
 for run in 1 2 3; do
-    t=$(seconds chromium --headless --no-sandbox --disable-gpu --print-to-pdf="$work/one.pdf" \
-        http://127.0.0.1:8731/p1.html)
-    printf 'one-shot   %-32s %7.2f s\n' "chromium --print-to-pdf" "$t"
-    for engine in $ENGINES; do
-        t=$(seconds "$work/app/glintpage" --engine "$engine" -input http://127.0.0.1:8731/p1.html \
-            -output "$work/one.pdf")
-        printf 'one-shot   %-32s %7.2f s\n' "glintpage --engine $engine" "$t"
+    for who in root nobody; do
+        if [ "$who" = root ]; then as=""; dir="$work"; sandbox="--no-sandbox"; else
+            [ -n "$as_nobody" ] || continue
+            as="$as_nobody"; dir="$work/nobody"; sandbox=""
+        fi
+        t=$(seconds $as chromium --headless $sandbox --disable-gpu --print-to-pdf="$dir/one.pdf" \
+            http://127.0.0.1:8731/p1.html)
+        printf 'one-shot as %-6s %-32s %7.2f s\n' "$who" "chromium --print-to-pdf $sandbox" "$t"
+        for engine in $ENGINES; do
+            t=$(seconds $as "$dir/app/glintpage" --engine "$engine" -input http://127.0.0.1:8731/p1.html \
+                -output "$dir/one.pdf")
+            printf 'one-shot as %-6s %-32s %7.2f s\n' "$who" "glintpage --engine $engine" "$t"
+        done
     done
 done
 

@@ -41,9 +41,13 @@ QString FormatCount(qint64 n) {
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
     : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)),
-      FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)), FTickMs(tickMs) {
+      FLoadTimer(new QTimer(this)), FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)),
+      FTickMs(tickMs) {
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
+    FLoadTimer->setSingleShot(true);
+    FLoadTimer->setInterval(kLoadTimeoutMs);
+    connect(FLoadTimer, &QTimer::timeout, this, &TBatchSequencer::loadTimedOut);
     connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
     connect(engine, &TBrowserEngine::LoadFailed, this, &TBatchSequencer::Chromium1LoadFailed);
     connect(engine, &TBrowserEngine::PageIsFile, this, &TBatchSequencer::Chromium1PageIsFile,
@@ -115,6 +119,10 @@ void TBatchSequencer::Start1Click() {
 
 void TBatchSequencer::IslemiBaslat() {
     FFilesMissing = false;
+    FFailedEntries = 0;
+    FSavedEntries = 0;
+    // A stopped run's load is nobody's: the first entry is loaded afresh.
+    FStep = TSaveStep::None;
     CurrentIndex = 0;
     PageLoaded = false;
     PageSaved = false;
@@ -129,6 +137,7 @@ void TBatchSequencer::IslemiBaslat() {
     // A folder that cannot be made is not reported here: the first save fails instead.
     QDir().mkpath(settings.destination);
     setBusy(true);
+    Q_EMIT RunStarted();
     // The first entry is loaded at once; the ticks pace what follows.
     TimerStart->start(0);
 }
@@ -143,24 +152,28 @@ void TBatchSequencer::kick() {
 
 void TBatchSequencer::entrySaved() {
     PageSaved = true;
+    ++FSavedEntries;
     kick();
 }
 
-void TBatchSequencer::setUnattended(int loadTimeoutMs) {
-    if (!FLoadTimer) {
-        FLoadTimer = new QTimer(this);
-        FLoadTimer->setSingleShot(true);
-        connect(FLoadTimer, &QTimer::timeout, this, &TBatchSequencer::loadTimedOut);
-    }
+void TBatchSequencer::setLoadTimeout(int loadTimeoutMs) {
     FLoadTimer->setInterval(loadTimeoutMs);
+}
+
+void TBatchSequencer::setUnattended(int loadTimeoutMs) {
+    FUnattended = true;
+    setLoadTimeout(loadTimeoutMs);
 }
 
 void TBatchSequencer::IslemiBitir(const QString &statustext) {
     TimerStart->stop();
-    if (FLoadTimer)
-        FLoadTimer->stop();
+    FLoadTimer->stop();
     FLastEnd = statustext == u"Completed"_s ? TRunEnd::Completed : TRunEnd::Stopped;
-    setPanelText(0, u' ' + statustext);
+    // Entries passed over are counted where the end is said.
+    setPanelText(0, FFailedEntries == 0
+                        ? u' ' + statustext
+                        : u" %1: %2 saved, %3 failed"_s.arg(statustext, FormatCount(FSavedEntries),
+                                                            FormatCount(FFailedEntries)));
     setPanelText(1, QString());
     setStartButton(TStartButton::Ready);
     setBusy(false);
@@ -210,9 +223,13 @@ void TBatchSequencer::TimerStartTimer() {
             PageSaved = false;
             DelayTicks = 0;
             FLoadError.clear();
-            if (FLoadTimer)
-                FLoadTimer->start();
+            FLoadTimer->start();
             Q_EMIT EntryLoading(CurrentIndex);
+            // Over a load that never ended (stopped, or given up) the embedded
+            // engine reports neither the start nor the end of the next one:
+            // that one goes to a fresh page.
+            if (FEngineLoading)
+                FEngine->RenewPage();
             FEngine->LoadURL(entry);
         }
         TimerStart->start();
@@ -225,7 +242,7 @@ void TBatchSequencer::TimerStartTimer() {
         ++SaveWaitTicks;
         if (SaveWaitTicks > (FPrintOutstanding ? kPrintWaitLimit : kSaveWaitLimit))
             setStep(TSaveStep::SaveFailed, kSavingFailed);
-    } else {
+    } else if (!PageSaved) {
         SaveWaitTicks = 0;
         if (DelayTicks < settings.delay) {
             if (StopRequested) {
@@ -244,7 +261,7 @@ void TBatchSequencer::TimerStartTimer() {
             // so the save is not issued again: the page is given up.
             abandonPrint();
             failSave(kPrintTimeout);
-        } else if (FLoadTimer && FEngineLoading) {
+        } else if (FUnattended && FEngineLoading) {
             // Unattended, a page still navigating is not saved half-way; one
             // that never stops navigating runs into the load time-out.
             if (FLoadTimer->isActive())
@@ -252,8 +269,7 @@ void TBatchSequencer::TimerStartTimer() {
             else
                 failLoadTimeout();
         } else {
-            if (FLoadTimer)
-                FLoadTimer->stop();
+            FLoadTimer->stop();
             setStep(TSaveStep::Saving, kSavingFile);
             issueSave(settings);
         }
@@ -327,6 +343,20 @@ void TBatchSequencer::abandonPrint() {
 void TBatchSequencer::failSave(const QString &text) {
     Q_EMIT Failed(text);
     StopRequested = true;
+    kick();
+}
+
+void TBatchSequencer::failLoad(const QString &text) {
+    if (FUnattended)
+        return failSave(text);
+    FLoadTimer->stop();
+    Q_EMIT Failed(text);
+    Q_EMIT EntryFailed(CurrentIndex, text);
+    ++FFailedEntries;
+    // Passed over: the run goes on with the next entry.
+    PageLoaded = true;
+    PageSaved = true;
+    setStep(TSaveStep::None, QString());
     kick();
 }
 
@@ -496,13 +526,13 @@ void TBatchSequencer::Chromium1RenderProcessGone(const QString &reason) {
 
 void TBatchSequencer::Chromium1LoadFailed(const QString &error, int httpStatus) {
     // Only the load of the entry counts: a page may navigate on its own later.
-    if (FLoadTimer && FStep == TSaveStep::LoadIssued && !PageLoaded)
+    if (running() && FStep == TSaveStep::LoadIssued && !PageLoaded)
         FLoadError = LoadFailureReason(error, httpStatus);
 }
 
 void TBatchSequencer::Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName,
                                           TServedFile *answer) {
-    if (!FLoadTimer || FStep != TSaveStep::LoadIssued || PageLoaded || StopRequested)
+    if (!FUnattended || FStep != TSaveStep::LoadIssued || PageLoaded || StopRequested)
         return;
     // A served PDF is the document asked for: kept as it is, or drawn page
     // by page; a screenshot or a page source cannot be made of it.
@@ -521,10 +551,10 @@ void TBatchSequencer::Chromium1ServedFileReady(const QString &path, const QStrin
         return;
     const QString failed = u"Failed: %1 could not be loaded: "_s.arg(FLoadIssuedFor);
     if (!error.isEmpty())
-        return failSave(failed + error);
+        return failLoad(failed + error);
     QByteArray bytes;
     if (const QString notPdf = ReadServedPdf(path, &bytes); !notPdf.isEmpty())
-        return failSave(failed + notPdf);
+        return failLoad(failed + notPdf);
     FLoadTimer->stop();
     PageLoaded = true;
     setStep(TSaveStep::Saving, kSavingFile);
@@ -555,7 +585,7 @@ void TBatchSequencer::loadTimedOut() {
 }
 
 void TBatchSequencer::failLoadTimeout() {
-    failSave(u"Failed: the page did not finish loading within %1 s"_s.arg(FLoadTimer->interval() / 1000.0));
+    failLoad(u"Failed: the page did not finish loading within %1 s"_s.arg(FLoadTimer->interval() / 1000.0));
 }
 
 void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
@@ -567,14 +597,15 @@ void TBatchSequencer::Chromium1LoadingStateChange(bool isLoading) {
         return;
     }
     if (!FLoadError.isEmpty() && !PageLoaded) {
-        // Nobody sees the engine's error page: saved, it would pass for the capture.
-        failSave(u"Failed: %1 could not be loaded: %2"_s.arg(FLoadIssuedFor, FLoadError));
+        // Saved, the engine's error page would pass for the capture.
+        failLoad(u"Failed: %1 could not be loaded: %2"_s.arg(FLoadIssuedFor, FLoadError));
         return;
     }
     const int count = FHost->entryCount();
-    setPanelText(0, count < 2 ? u" Loaded"_s
-                              : u" Loaded ("_s + FormatCount(CurrentIndex + 1) + u" / "_s +
-                                    FormatCount(count) + u")"_s);
+    // Outside a run the count would name an entry the browser no longer shows.
+    setPanelText(0, count < 2 || !running() ? u" Loaded"_s
+                                            : u" Loaded ("_s + FormatCount(CurrentIndex + 1) + u" / "_s +
+                                                  FormatCount(count) + u")"_s);
     Q_EMIT LoadFinished();
     PageLoaded = true;
     kick();

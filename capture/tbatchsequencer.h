@@ -65,6 +65,8 @@ public:
     // takes long on a busy machine: it is given up only after a ceiling that
     // no real page reaches.
     static constexpr int kPrintWaitLimit = 300;
+    // A page that has not loaded this long after its load was issued is given up.
+    static constexpr int kLoadTimeoutMs = 120'000;
     static inline const QString kPrintTimeout =
         QStringLiteral("Failed: the page did not finish printing within 5 minutes");
 
@@ -86,11 +88,12 @@ public:
     // Calls done once no page image is being written (at once when none is),
     // so that a close never leaves one half-written.
     void AfterPageWritten(std::function<void()> done);
-    // For a run nobody watches (the command line): a page whose load fails is
-    // not saved, a page still navigating when its delay has passed is saved
-    // once it has loaded, and one that has not loaded loadTimeoutMs after its
-    // load was issued is given up; each failure stops the run with its
-    // "Failed: " reason.
+    // A page whose load fails is never saved, and one that has not loaded
+    // loadTimeoutMs after its load was issued is given up. In the window such
+    // an entry fails on its own and the run goes on; in a run nobody watches
+    // (the command line) the failure stops the run, and a page still
+    // navigating when its delay has passed is saved once it has loaded.
+    void setLoadTimeout(int loadTimeoutMs);
     void setUnattended(int loadTimeoutMs);
 
     // Panels 0 and 1 of the status bar; panel 1 may also be written from
@@ -101,6 +104,8 @@ public:
     TRunEnd lastEnd() const { return FLastEnd; }
     // Some entry of the last run was counted as saved without its files.
     bool filesMissing() const { return FFilesMissing; }
+    // Entries of the last run that were given up.
+    int failedEntries() const { return FFailedEntries; }
 
     int CurrentIndex = 0;
     bool PageLoaded = false;
@@ -128,8 +133,13 @@ Q_SIGNALS:
     // A start with nothing to run.
     void StartRefused();
     void RunEnded(TRunEnd end);
-    // A capture failure: the "Failed: " text; the run stops.
+    // A capture failure: the "Failed: " text; the run stops unless the
+    // entry alone failed (EntryFailed follows).
     void Failed(const QString &reason);
+    // The entry at index could not be captured and was passed over.
+    void EntryFailed(int index, const QString &reason);
+    // A run begins: whatever the last one marked is history.
+    void RunStarted();
     // A failure the text shows in a message box (a PDF that cannot be opened).
     void ErrorReported(const QString &title, const QString &text);
     // A message for the user that needs no answer.
@@ -164,6 +174,8 @@ private:
     void rasterised(const TRasterResult &result);
     void abandonPrint();
     void failSave(const QString &text);
+    // The entry's page could not be had: no file is written for it.
+    void failLoad(const QString &text);
     void kick();
     void entrySaved();
     void setStartButton(TStartButton state);
@@ -173,8 +185,11 @@ private:
     TBrowserEngine *FEngine;
     TBatchHost *FHost;
     QTimer *TimerStart;
-    // Unattended only: the load's time-out, and why the load failed.
-    QTimer *FLoadTimer = nullptr;
+    // The load's time-out, and why the load failed.
+    QTimer *FLoadTimer;
+    bool FUnattended = false;
+    int FFailedEntries = 0;
+    int FSavedEntries = 0;
     QString FLoadError;
     // The main frame is loading, as the engine last said.
     bool FEngineLoading = false;

@@ -107,6 +107,8 @@ QWidget *buildMainArea(QMainWindow &W, TAppFormControls &F) {
     F.ButtonSave->setIcon(AppImage(ImageFloppy48));
     F.ButtonSave->setToolTip(u"Save List Into File..."_s);
     for (QToolButton *b : {F.ButtonLoad, F.ButtonSave}) {
+        // An icon alone names nothing to a screen reader.
+        b->setAccessibleName(b->toolTip().chopped(3));
         b->setFixedSize(26, 26);
         b->setIconSize(QSize(18, 18));
         bar->addWidget(b);

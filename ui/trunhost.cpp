@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +37,8 @@ void TRunHost::attach(TBatchSequencer *sequencer) {
     connect(sequencer, &TBatchSequencer::StartRefused, this, [] { QApplication::beep(); });
     connect(sequencer, &TBatchSequencer::RunEnded, this, [] { QApplication::beep(); });
     connect(sequencer, &TBatchSequencer::Failed, this, [this](const QString &reason) { FTell(reason); });
+    connect(sequencer, &TBatchSequencer::EntryFailed, this, &TRunHost::markFailed);
+    connect(sequencer, &TBatchSequencer::RunStarted, this, &TRunHost::clearMarks);
     connect(sequencer, &TBatchSequencer::ErrorReported, FReporter, &TReporter::error);
     connect(sequencer, &TBatchSequencer::Notice, FReporter, &TReporter::notice);
     // A failure to take the focus is of no consequence.
@@ -45,6 +48,25 @@ void TRunHost::attach(TBatchSequencer *sequencer) {
     connect(sequencer, &TBatchSequencer::EntryLoading, FControls.ListBox1, [this](int index) {
         FControls.ListBox1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
     });
+}
+
+void TRunHost::markFailed(int index, const QString &reason) {
+    QListWidgetItem *item = FControls.ListBox1->item(index);
+    if (!item)
+        return;
+    // An icon for the eye, a description for a screen reader, the reason on hover.
+    item->setIcon(FControls.ListBox1->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setData(Qt::AccessibleDescriptionRole, u"failed"_s);
+    item->setToolTip(reason);
+}
+
+void TRunHost::clearMarks() {
+    for (int i = 0; i < FControls.ListBox1->count(); ++i) {
+        QListWidgetItem *item = FControls.ListBox1->item(i);
+        item->setIcon(QIcon());
+        item->setData(Qt::AccessibleDescriptionRole, QVariant());
+        item->setToolTip(QString());
+    }
 }
 
 void TRunHost::showStartButton(TStartButton state) {

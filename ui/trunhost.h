@@ -62,6 +62,9 @@ public:
     QString dataFolder() const override { return FDataFolder; }
 
 private:
+    // A failed entry is marked in the list until the next run starts.
+    void markFailed(int index, const QString &reason);
+    void clearMarks();
     void showStartButton(TStartButton state);
     void setBusyCursor(bool busy);
 

@@ -109,7 +109,10 @@ private Q_SLOTS:
     void unattendedRunSavesNoFailedPage();
     void servedPdfIsTakenOnlyWherePagesCanBeMade_data();
     void servedPdfIsTakenOnlyWherePagesCanBeMade();
-    void windowRunSavesWhatTheEngineShows();
+    void windowRunPassesOverFailedLoads_data();
+    void windowRunPassesOverFailedLoads();
+    void runAfterAStopStartsAfresh_data();
+    void runAfterAStopStartsAfresh();
     void unattendedLoadTimesOut();
     void unattendedSaveWaitsForANavigation();
     void unattendedEndlessNavigationTimesOut();
@@ -429,13 +432,73 @@ void TestBatchSequencer::servedPdfIsTakenOnlyWherePagesCanBeMade() {
     QTRY_VERIFY(run.finished());
 }
 
-void TestBatchSequencer::windowRunSavesWhatTheEngineShows() {
-    TRun run({u"a"_s});
-    run.engine.failedLoads[u"a"_s] = {u"net::ERR_CONNECTION_REFUSED"_s, 0};
+void TestBatchSequencer::windowRunPassesOverFailedLoads_data() {
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << u"net::ERR_CONNECTION_REFUSED"_s << 0
+                             << u"Failed: b could not be loaded: net::ERR_CONNECTION_REFUSED"_s;
+    QTest::newRow("HTTP error")
+        << u"<p>template</p>"_s << 404
+        << u"Failed: b could not be loaded: HTTP 404 net::ERR_HTTP_RESPONSE_CODE_FAILURE"_s;
+    QTest::newRow("never loads") << QString() << 0
+                                 << u"Failed: the page did not finish loading within 0.2 s"_s;
+}
+
+void TestBatchSequencer::windowRunPassesOverFailedLoads() {
+    QFETCH(QString, error);
+    QFETCH(int, httpStatus);
+    QFETCH(QString, reason);
+    TRun run({u"a"_s, u"b"_s, u"c"_s});
+    if (error.isEmpty())
+        run.engine.neverFinishLoading = {u"b"_s};
+    else
+        run.engine.failedLoads[u"b"_s] = {error, httpStatus};
+    run.sequencer.setLoadTimeout(200);
+    QSignalSpy failed(&run.sequencer, &TBatchSequencer::EntryFailed);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 30000);
+    QCOMPARE(run.shown.panels[0], u" Completed: 2 saved, 1 failed"_s);
+    QCOMPARE(run.shown.panels[2], reason);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toInt(), 1);
+    QCOMPARE(failed.first().at(1).toString(), reason);
+    QCOMPARE(run.engine.loads, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    // Nothing of the failed entry is written: no file, and not even a print.
+    QCOMPARE(run.engine.prints.size(), 2);
+    QCOMPARE(run.files(), (QStringList{u"a.pdf"_s, u"c.pdf"_s}));
+    QCOMPARE(run.sequencer.failedEntries(), 1);
+    QCOMPARE(run.sequencer.lastEnd(), TRunEnd::Completed);
+    // Outside a run the browser's loads are no entries of a list.
+    run.engine.LoadURL(u"d"_s);
+    QTRY_COMPARE(run.shown.panels[0], u" Loaded"_s);
+}
+
+void TestBatchSequencer::runAfterAStopStartsAfresh_data() {
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the same address") << u"slow"_s;
+    QTest::newRow("another address") << u"b"_s;
+}
+
+void TestBatchSequencer::runAfterAStopStartsAfresh() {
+    QFETCH(QString, next);
+    TRun run({u"slow"_s});
+    run.engine.neverFinishLoading = {u"slow"_s};
+    run.sequencer.ButtonStartClick();
+    QTRY_COMPARE(run.engine.loads.size(), 1);
+    run.sequencer.ButtonStartClick();
+    QTRY_VERIFY(run.finished());
+    QCOMPARE(run.shown.panels[0], u" Stopped"_s);
+    // The stopped load ends only after the stop; the next run loads its own.
+    run.engine.neverFinishLoading.clear();
+    Q_EMIT run.engine.LoadingStateChange(false);
+    run.host.entries = {next};
+    run.shown.panels[0].clear();
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY(run.finished());
     QCOMPARE(run.shown.panels[0], u" Completed"_s);
-    QCOMPARE(run.engine.prints.size(), 1);
+    QCOMPARE(run.engine.loads, (QStringList{u"slow"_s, next}));
+    QCOMPARE(run.files(), QStringList{next + u".pdf"_s});
 }
 
 void TestBatchSequencer::unattendedLoadTimesOut() {

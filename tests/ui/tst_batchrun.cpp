@@ -5,7 +5,9 @@
 #include "tenginewindow.h"
 #include "testfiles.h"
 
+#include "tfailingsites.h"
 #include "tloopbackserver.h"
+#include "ui/tmessagelog.h"
 #include "ui/tstatuspanel.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -43,6 +46,9 @@ private Q_SLOTS:
     void stopEndsTheRunEarly();
     void sampleEntryCapturesTheShippedPage();
     void visibleAreaPicturesAreTheirOwnPages();
+    void failedEntriesArePassedOver_data();
+    void failedEntriesArePassedOver();
+    void runAfterAStopLoadsItsOwnFirstEntry();
 
 private:
     TLoopbackServer FServer;
@@ -156,3 +162,81 @@ int main(int argc, char **argv) {
     return RunEngineTest<TestBatchRun>(argc, argv);
 }
 #include "tst_batchrun.moc"
+
+void TestBatchRun::failedEntriesArePassedOver_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    static TFailingSites sites;
+    static const bool ready = sites.setUp(QDir::tempPath() + u"/glintpage-no-such-folder"_s);
+    QVERIFY(ready);
+    for (const TFailingSite &site : sites.sites)
+        QTest::newRow(site.name.constData()) << site.address << site.reason;
+    // A port browsers never connect to.
+    QTest::newRow("blocked port") << u"http://127.0.0.1:6000/"_s << u"net::ERR_UNSAFE_PORT"_s;
+    // Held: half of it comes, then nothing; given up at the time limit.
+    QTest::newRow("never finishes") << QString() << u"the page did not finish loading within 3 s"_s;
+}
+
+// A failing address between two good ones: no file of its own, a mark on
+// the entry, the reason in the status bar and in Messages, and the end counts.
+void TestBatchRun::failedEntriesArePassedOver() {
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    if (address.isEmpty()) {
+        FServer.setPage("/endless", page("Endless"));
+        FServer.hold("/endless");
+        address = FServer.url(u"/endless"_s);
+    }
+    TEngineWindow w;
+    w.form->sequencer()->setLoadTimeout(3000);
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FServer.url(u"/one.html"_s), address, FServer.url(u"/cjk.html"_s)});
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QVERIFY(ended.wait(120000));
+    FServer.release();
+    QStringList failures;
+    for (const TMessageLog::TMessage &message : w.form->messageLog()->messages())
+        failures.append(message.text);
+    QVERIFY2(failures.size() == 1, qPrintable(failures.join(u'\n')));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed: 2 saved, 1 failed"_s);
+    QStringList made = QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(made, (QStringList{u"First page.pdf"_s, u"中文标题.pdf"_s}));
+    QStringList marked;
+    for (int i = 0; i < w.form->ListBox1->count(); ++i) {
+        if (w.form->ListBox1->item(i)->data(Qt::AccessibleDescriptionRole).toString() == u"failed"_s)
+            marked.append(w.form->ListBox1->item(i)->text());
+    }
+    QCOMPARE(marked, QStringList{address});
+    const QRegularExpression said(
+        u"^Failed: (%1 could not be loaded: )?(%2)$"_s.arg(QRegularExpression::escape(address), reason));
+    QVERIFY2(said.match(failures.first()).hasMatch(), qPrintable(failures.first()));
+    QCOMPARE(w.form->ListBox1->item(1)->toolTip(), failures.first());
+}
+
+// STOP while the first page still loads; a second run over another list
+// loads and saves its own first entry rather than waiting for the first.
+void TestBatchRun::runAfterAStopLoadsItsOwnFirstEntry() {
+    FServer.setPage("/slow", page("Slow"));
+    FServer.hold("/slow");
+    TEngineWindow w;
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItem(FServer.url(u"/slow"_s));
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    QSignalSpy loading(w.form->sequencer(), &TBatchSequencer::EntryLoading);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QVERIFY(loading.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(w.form->StatusPanel0->text().startsWith(u" Loading"_s), 30000);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Stopped"_s);
+    FServer.release();
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({FServer.url(u"/slow"_s), FServer.url(u"/one.html"_s)});
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QVERIFY2(ended.wait(60000),
+             qPrintable(w.form->StatusPanel0->text() + u" | "_s + w.form->StatusPanel1->text()));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    QCOMPARE(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name),
+             (QStringList{u"First page.pdf"_s, u"Slow.pdf"_s}));
+}
