@@ -166,6 +166,8 @@ Q_SIGNALS:
     // error: what went wrong, empty on success.
     void PdfPrintFinished(bool resultOk, const QString &error);
     void DevToolsMethodResult(bool success, const QVariantMap &result);
+    // The DevTools of a browser closed themselves (their own close button).
+    void DevToolsClosed(int browserId);
     // error: why the archive could not be saved, empty on success.
     void ArchiveSaved(const QString &error);
     // A JavaScript dialog was answered without asking anyone; text says which and how.

@@ -526,6 +526,15 @@ void TWebEngineBrowser::ShowDevTools(int browserId, QWidget *host, bool inspectC
         }
         tools = new QWebEngineView(host);
         tools->setPage(new QWebEnginePage(FProfile, tools));
+        // Their own close button asks to close their window: they go as the
+        // menu item would take them away.
+        connect(
+            tools->page(), &QWebEnginePage::windowCloseRequested, this,
+            [this, browserId] {
+                CloseDevTools(browserId);
+                Q_EMIT DevToolsClosed(browserId);
+            },
+            Qt::QueuedConnection);
         host->layout()->addWidget(tools);
         page->setDevToolsPage(tools->page());
     }

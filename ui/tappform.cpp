@@ -1,5 +1,6 @@
 #include "ui/tappform.h"
 
+#include "app/apperror.h"
 #include "app/datafolder.h"
 #include "app/identity.h"
 #include "app/settingsstore.h"
@@ -33,12 +34,14 @@
 #include "ui/tsettingsbinding.h"
 #include "ui/tstatuspanel.h"
 #include "ui/tupdatewatch.h"
+#include "urllist/listfile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,8 +99,14 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
         [this](const QString &message) { FReporter->error(QApplication::applicationName(), message); }, this);
     if (!restart)
         restart = [this] { RestartApplication(this, FExeFile); };
-    FAppCommands = new TAppCommands(this, FSettings, DataFolder + u"settings.ini"_s, AppProductName,
-                                    {Automatic1, Dark1, Light1}, std::move(restart));
+    // A restart the program asks for comes back with the list as it was.
+    const QString keptList = DataFolder + u"restart-list.txt"_s;
+    FAppCommands =
+        new TAppCommands(this, FSettings, DataFolder + u"settings.ini"_s, AppProductName,
+                         {Automatic1, Dark1, Light1}, [this, keptList, restart = std::move(restart)] {
+                             WriteListFile(keptList, FListCommands->entries());
+                             restart();
+                         });
     FAppCommands->applyThemeSetting();
     if (DarkTheme)
         ApplyDarkStyle();
@@ -106,9 +115,19 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
 
     FListCommands = new TListCommands(
         ListBox1, engine, [](const QString &text) { return TranslateText(text); }, this);
+    if (QFile::exists(keptList)) {
+        try {
+            FListCommands->ReplaceEntries(ReadListFile(keptList));
+        } catch (const TAppError &e) {
+            // The window opens all the same, with the sample entry.
+            Tell(e.message());
+        }
+        QFile::remove(keptList);
+    }
     FRunHost = new TRunHost({ListBox1, SpinEdit1, ComboBox1, CheckBox1, Edit2, ScrollToEnd1, VisibleAreaOnly1,
                              PrintBackground1, RadioButtonLandscape, RadioButtonCustom, EditFilename,
-                             CheckBoxDatetime, Edit1, ButtonStart, StatusPanel0, StatusPanel1},
+                             CheckBoxDatetime, Edit1, ButtonStart, OpenDestinationFolder1, ButtonOpenFolder,
+                             StatusPanel0, StatusPanel1},
                             DataFolder, FReporter, [this](const QString &text) { Tell(text); });
     FSequencer = new TBatchSequencer(engine, FRunHost, tickMs);
     FRunHost->attach(FSequencer);

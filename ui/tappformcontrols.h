@@ -26,6 +26,7 @@ struct TAppFormControls {
     QAction *Print1 = nullptr;
     QAction *PrintAll2 = nullptr;
     QAction *Start1 = nullptr;
+    QAction *OpenDestinationFolder1 = nullptr;
     QAction *Exit1 = nullptr;
     QMenu *Advanced1 = nullptr;
     QMenu *Theme1 = nullptr;
@@ -81,6 +82,8 @@ struct TAppFormControls {
     QLineEdit *Edit1 = nullptr;
     QPushButton *ButtonBrowse = nullptr;
     QToolButton *ButtonStart = nullptr;
+    // In the status bar once a run has ended.
+    QToolButton *ButtonOpenFolder = nullptr;
 
     // Status bar panels, left to right.
     TStatusPanel *StatusPanel0 = nullptr;

@@ -53,6 +53,7 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.PrintAll2 = F.File1->addAction(u"Print All"_s);
     F.File1->addSeparator();
     F.Start1 = F.File1->addAction(AppImage(ImageSignRight), u"Start"_s);
+    F.OpenDestinationFolder1 = F.File1->addAction(u"Open Destination Folder"_s);
     F.File1->addSeparator();
     F.Exit1 = F.File1->addAction(AppImage(ImageExit), u"Exit"_s);
 
@@ -252,6 +253,11 @@ void buildStatusBar(QMainWindow &W, TAppFormControls &F) {
     W.statusBar()->addWidget(F.StatusPanel0);
     W.statusBar()->addWidget(F.StatusPanel1);
     W.statusBar()->addWidget(F.StatusPanel2, 1);
+    F.ButtonOpenFolder = new QToolButton(&W);
+    F.ButtonOpenFolder->setDefaultAction(F.OpenDestinationFolder1);
+    F.ButtonOpenFolder->setAutoRaise(true);
+    F.ButtonOpenFolder->hide();
+    W.statusBar()->addPermanentWidget(F.ButtonOpenFolder);
 }
 
 } // namespace

@@ -23,6 +23,12 @@ TDevToolsPane::TDevToolsPane(TBrowserEngine *engine, QWidget *window, QSplitter 
     : QObject(parent), Chromium1(engine), FWindow(window), Splitter2(splitter), DevTools(pane),
       DevTools1(item) {
     connect(DevTools1, &QAction::triggered, this, &TDevToolsPane::DevTools1Click);
+    connect(engine, &TBrowserEngine::DevToolsClosed, this, [this](int browserId) {
+        if (browserId != Chromium1->BrowserId())
+            return;
+        DevTools->hide();
+        DevTools1->setChecked(false);
+    });
     // Keys are seen before any widget gets them: F12 anywhere in the program.
     qApp->installEventFilter(this);
 }

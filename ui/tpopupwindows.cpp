@@ -20,6 +20,10 @@ TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
     connect(engine, &TBrowserEngine::PopupTitleChange, this,
             [](QWidget *host, const QString &title) { host->setWindowTitle(title); });
     connect(engine, &TBrowserEngine::PopupGeometryRequested, this, &TPopupWindows::PopupGeometryRequested);
+    connect(engine, &TBrowserEngine::DevToolsClosed, this, [this](int browserId) {
+        if (QWidget *tools = FDevTools.value(browserId))
+            tools->close();
+    });
 }
 
 void TPopupWindows::popupsChanged() {

@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +25,17 @@ TRunHost::TRunHost(const TRunControls &controls, const QString &dataFolder, TRep
     : QObject(parent), FControls(controls), FDataFolder(dataFolder), FReporter(reporter),
       FTell(std::move(tell)) {
     showStartButton(TStartButton::Ready);
+    connect(FControls.OpenDestinationFolder1, &QAction::triggered, this, &TRunHost::openDestination);
+}
+
+void TRunHost::openDestination() {
+    const QString folder = FControls.Edit1->text();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        FTell(u"The destination folder \"%1\" does not exist yet: a run makes it."_s.arg(folder));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath())))
+        FTell(u"No file manager could show \"%1\"."_s.arg(folder));
 }
 
 TRunHost::~TRunHost() {
@@ -39,6 +53,12 @@ void TRunHost::attach(TBatchSequencer *sequencer) {
     connect(sequencer, &TBatchSequencer::Failed, this, [this](const QString &reason) { FTell(reason); });
     connect(sequencer, &TBatchSequencer::EntryFailed, this, &TRunHost::markFailed);
     connect(sequencer, &TBatchSequencer::RunStarted, this, &TRunHost::clearMarks);
+    // Where the files went, one click away once a run has ended.
+    connect(sequencer, &TBatchSequencer::RunStarted, FControls.ButtonOpenFolder, &QWidget::hide);
+    connect(sequencer, &TBatchSequencer::RunEnded, this, [this] {
+        FControls.OpenDestinationFolder1->setToolTip(FControls.Edit1->text());
+        FControls.ButtonOpenFolder->setVisible(!FReporter->unattended());
+    });
     connect(sequencer, &TBatchSequencer::ErrorReported, FReporter, &TReporter::error);
     connect(sequencer, &TBatchSequencer::Notice, FReporter, &TReporter::notice);
     // A failure to take the focus is of no consequence.

@@ -33,6 +33,8 @@ struct TRunControls {
     QCheckBox *CheckBoxDatetime;
     QLineEdit *Edit1;
     QToolButton *ButtonStart;
+    QAction *OpenDestinationFolder1;
+    QToolButton *ButtonOpenFolder;
     TStatusPanel *StatusPanel0;
     TStatusPanel *StatusPanel1;
 };
@@ -65,6 +67,8 @@ private:
     // A failed entry is marked in the list until the next run starts.
     void markFailed(int index, const QString &reason);
     void clearMarks();
+    // The destination folder in the desktop's file manager.
+    void openDestination();
     void showStartButton(TStartButton state);
     void setBusyCursor(bool busy);
 

@@ -12,6 +12,10 @@ TStatusPanel::TStatusPanel(TWidth kind, int width, QWidget *parent)
 void TStatusPanel::setText(const QString &text) {
     QLabel::setText(text);
     setToolTip(text);
+    // A panel of its own width widens for a text that would lose its words.
+    if (FKind == TWidth::Fixed)
+        setFixedWidth(qMax(FWidth, fontMetrics().horizontalAdvance(text) + kSpare + 2 * margin() +
+                                       contentsMargins().left() + contentsMargins().right()));
     // The status bar lays its panels out by their size hints.
     updateGeometry();
 }
@@ -27,7 +31,7 @@ QSize TStatusPanel::sizeHint() const {
     const QSize natural(0, qMax(QLabel::sizeHint().height(), fontMetrics().height()));
     switch (FKind) {
     case TWidth::Fixed:
-        return {FWidth, natural.height()};
+        return {width(), natural.height()};
     case TWidth::FixedWhileShowing:
         return {text().isEmpty() ? 0 : FWidth, natural.height()};
     case TWidth::Rest:

@@ -61,18 +61,21 @@ struct TWindow {
     int restarts = 0;
 
     explicit TWindow(const QByteArray &settings = QByteArray()) {
+        if (!settings.isEmpty())
+            writeAll(dir.filePath(u"settings.ini"_s), settings);
+        DarkTheme = false;
+        form = std::make_unique<TAppForm>(folders(), &engine, 1, [this] { ++restarts; });
+        form->ListBox1->clear();
+        // The browser exists, as it does once the window has been shown.
+        engine.CreateBrowser(form->CEFWindowParent1);
+    }
+    TFolders folders() const {
         TFolders folders;
         folders.exeFile = QStringLiteral(GLINTPAGE_EXE);
         folders.exeFolder = dir.path();
         folders.appDataRoot = dir.filePath(u"config"_s);
         folders.desktop = dir.filePath(u"Desktop"_s);
-        if (!settings.isEmpty())
-            writeAll(dir.filePath(u"settings.ini"_s), settings);
-        DarkTheme = false;
-        form = std::make_unique<TAppForm>(folders, &engine, 1, [this] { ++restarts; });
-        form->ListBox1->clear();
-        // The browser exists, as it does once the window has been shown.
-        engine.CreateBrowser(form->CEFWindowParent1);
+        return folders;
     }
     // Shows the window, makes it the active one and gives the widget the focus.
     bool showFocused(QWidget *widget) {
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void addUrlListAppends();
     void themeCommands_data();
     void themeCommands();
+    void restartBringsTheListBack();
     void resetToDefaults();
 };
 
@@ -338,6 +342,30 @@ void TestAppFormList::themeCommands() {
         QCOMPARE(item->isChecked(), true);
         QCOMPARE(w.restarts, 1);
     }
+}
+
+void TestAppFormList::restartBringsTheListBack() {
+    const QStringList entries{u"https://a.test/"_s, u"file:///tmp/b c.html"_s, u"ünïcode.test"_s};
+    TWindow w("[Settings]\nVCL=Auto\n");
+    w.form->ListBox1->addItems(entries);
+    TBoxAnswer yes(u"Yes"_s);
+    w.form->Dark1->trigger();
+    QCOMPARE(w.restarts, 1);
+    w.form.reset();
+    const auto listOf = [](const TAppForm &form) {
+        QStringList items;
+        for (int i = 0; i < form.ListBox1->count(); ++i)
+            items.append(form.ListBox1->item(i)->text());
+        return items;
+    };
+    {
+        TAppForm restarted(w.folders(), &w.engine, 1, [] {});
+        QCOMPARE(listOf(restarted), entries);
+    }
+    // Only the restart that kept it: the next start has the sample entry again.
+    TAppForm next(w.folders(), &w.engine, 1, [] {});
+    QCOMPARE(listOf(next).size(), 1);
+    QVERIFY(listOf(next).first().startsWith(u"qrc:"_s));
 }
 
 void TestAppFormList::resetToDefaults() {

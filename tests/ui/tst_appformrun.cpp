@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void closeDuringRasterisingStopsWithinOnePage();
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
+    void destinationFolderOpensAfterARun();
     void refusedStartShowsErrorBox();
     void auxiliaryWindowsOpenFromTheHelpMenu();
     void visibleAreaScreenshots_data();
@@ -165,6 +167,47 @@ void TestAppFormRun::closeBeforeAnyBrowserClosesAtOnce() {
     QTest::qWait(700);
     // The retry timer stopped with the window.
     QCOMPARE(w.engine.createCalls, calls);
+}
+
+// Stands in for the desktop's file manager: the addresses it was handed.
+class TOpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    TOpenedFolders() { QDesktopServices::setUrlHandler(u"file"_s, this, "open"); }
+    ~TOpenedFolders() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+void TestAppFormRun::destinationFolderOpensAfterARun() {
+    TOpenedFolders fileManager;
+    TWindow w;
+    w.form->show();
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItem(u"https://a.test/"_s);
+    w.form->SpinEdit1->setValue(0);
+    const QString out = w.dir.filePath(u"out"_s);
+    w.form->Edit1->setText(out);
+    // Before any run the folder is not there: said, and nothing opened.
+    w.form->OpenDestinationFolder1->trigger();
+    QVERIFY2(w.form->StatusPanel2->text().contains(u"does not exist"_s),
+             qPrintable(w.form->StatusPanel2->text()));
+    QCOMPARE(fileManager.opened.size(), 0);
+    QVERIFY(!w.form->ButtonOpenFolder->isVisible());
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    // The run's end offers the folder, named, in the status bar.
+    QVERIFY(w.form->ButtonOpenFolder->isVisible());
+    QCOMPARE(w.form->ButtonOpenFolder->toolTip(), out);
+    QTest::mouseClick(w.form->ButtonOpenFolder, Qt::LeftButton);
+    QCOMPARE(fileManager.opened, QList<QUrl>{QUrl::fromLocalFile(out)});
+    // Gone while the next run goes.
+    QSignalSpy started(w.form->sequencer(), &TBatchSequencer::RunStarted);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!w.form->ButtonOpenFolder->isVisible());
+    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
 }
 
 void TestAppFormRun::startButtonRunsTheList() {

@@ -148,6 +148,7 @@ private Q_SLOTS:
     void contextMenuOfTheMainBrowser();
     void devToolsMenuItemShowsAndHidesThePane_data();
     void devToolsMenuItemShowsAndHidesThePane();
+    void devToolsOwnCloseButtonClosesThePane();
     void f12TogglesOncePerRelease();
     void hoveredLinkShowsInPanel2();
 
@@ -264,6 +265,23 @@ void TestBrowserHost::devToolsMenuItemShowsAndHidesThePane() {
     w->form->DevTools1->trigger();
     QVERIFY(!w->form->DevTools1->isChecked());
     QVERIFY(!w->form->devToolsPane()->shown());
+}
+
+void TestBrowserHost::devToolsOwnCloseButtonClosesThePane() {
+    w->form->DevTools1->trigger();
+    QPointer<QWebEngineView> tools = viewIn(w->form->DevTools);
+    QVERIFY(tools);
+    QSignalSpy loaded(tools->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(loaded.wait(30000));
+    // What the x of DevTools' own toolbar calls.
+    tools->page()->runJavaScript(u"InspectorFrontendHost.closeWindow()"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->form->devToolsPane()->shown(), 20000);
+    QVERIFY(!w->form->DevTools1->isChecked());
+    QTRY_VERIFY(!tools);
+    // And the menu item opens them again.
+    w->form->DevTools1->trigger();
+    QVERIFY(w->form->devToolsPane()->shown());
+    QVERIFY(viewIn(w->form->DevTools));
 }
 
 void TestBrowserHost::f12TogglesOncePerRelease() {
