@@ -23,7 +23,29 @@ void TStatusPanel::setText(const QString &text) {
 QString TStatusPanel::shownText() const {
     // A little room to spare: a text measured to the last pixel loses its
     // last glyph's overhang when drawn.
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width() - kSpare);
+    const int room = contentsRect().width() - kSpare;
+    const QFontMetrics metrics = fontMetrics();
+    const QString whole = text();
+    if (metrics.horizontalAdvance(whole) <= room)
+        return whole;
+    // The longest word, when it is long (an address, a path, a file name),
+    // gives way first, from its end: the words of the message stay.
+    const QStringList words = whole.split(u' ');
+    qsizetype longest = 0;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words.at(i).size() > words.at(longest).size())
+            longest = i;
+    }
+    if (words.at(longest).size() >= kLongWord) {
+        const int left =
+            room - (metrics.horizontalAdvance(whole) - metrics.horizontalAdvance(words.at(longest)));
+        if (left >= metrics.horizontalAdvance(words.at(longest).left(kLongWord / 2))) {
+            QStringList cut = words;
+            cut[longest] = metrics.elidedText(words.at(longest), Qt::ElideRight, left);
+            return cut.join(u' ');
+        }
+    }
+    return metrics.elidedText(whole, Qt::ElideMiddle, room);
 }
 
 QSize TStatusPanel::sizeHint() const {

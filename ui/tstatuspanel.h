@@ -2,10 +2,10 @@
 
 #include <QLabel>
 
-// One panel of the status bar. A text wider than the panel is cut in the
-// middle, where addresses and paths carry least, and the whole text is the
-// panel's tooltip. A panel with a width of its own can give that width to the
-// panels beside it while it has nothing to say.
+// One panel of the status bar. A text wider than the panel loses the end of
+// its longest word when that is long (an address, a path, a file name), and
+// is cut in the middle otherwise; the whole text is the panel's tooltip. A panel with a width of its own can
+// give that width to the panels beside it while it has nothing to say.
 class TStatusPanel : public QLabel {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ protected:
 
 private:
     static constexpr int kSpare = 4;
+    static constexpr int kLongWord = 24;
 
     TWidth FKind;
     int FWidth;

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
     void destinationFolderOpensAfterARun();
+    void narrowPanelKeepsTheWordsOfAMessage_data();
+    void narrowPanelKeepsTheWordsOfAMessage();
     void refusedStartShowsErrorBox();
     void auxiliaryWindowsOpenFromTheHelpMenu();
     void visibleAreaScreenshots_data();
@@ -208,6 +210,42 @@ void TestAppFormRun::destinationFolderOpensAfterARun() {
     QCOMPARE(started.size(), 1);
     QVERIFY(!w.form->ButtonOpenFolder->isVisible());
     QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+}
+
+void TestAppFormRun::narrowPanelKeepsTheWordsOfAMessage_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const QString address = u"https://example.test/"_s + QString(120, u'a') + u"/page.html"_s;
+    QTest::newRow("an address") << u"Failed: "_s + address +
+                                       u" could not be loaded: net::ERR_CONNECTION_REFUSED"_s
+                                << u"could not be loaded: net::ERR_CONNECTION_REFUSED"_s;
+    QTest::newRow("a file name") << u"The download of \""_s + QString(90, u'n') +
+                                        u".bin\" was refused: downloads are off."_s
+                                 << u"was refused: downloads are off."_s;
+}
+
+void TestAppFormRun::narrowPanelKeepsTheWordsOfAMessage() {
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    TStatusPanel panel(TStatusPanel::TWidth::Rest, 50, nullptr);
+    // Room for the message with twenty characters of its long word.
+    QString longest;
+    for (const QString &word : text.split(u' '))
+        longest = word.size() > longest.size() ? word : longest;
+    const QFontMetrics metrics = panel.fontMetrics();
+    panel.resize(metrics.horizontalAdvance(text) - metrics.horizontalAdvance(longest) +
+                     metrics.horizontalAdvance(longest.left(20)) + 20,
+                 panel.sizeHint().height());
+    panel.setText(text);
+    const QString shown = panel.shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+    QVERIFY2(shown.startsWith(text.left(15)), qPrintable(shown));
+    QCOMPARE(panel.toolTip(), text);
+    // Narrower than the message's own words: cut in the middle, both ends kept.
+    panel.resize(60, panel.height());
+    QVERIFY(panel.shownText().startsWith(text.left(1)));
+    QVERIFY(panel.shownText().endsWith(text.right(1)));
 }
 
 void TestAppFormRun::startButtonRunsTheList() {
