@@ -152,7 +152,7 @@ void TAppForm::createBrowserComponents(const TFolders &folders, TBrowserEngine *
     engine->SetUnattended(unattended());
     connect(FSequencer, &TBatchSequencer::StartButtonChanged, this,
             [this, engine] { engine->SetUnattended(this->unattended()); });
-    FBrowserHost = new TBrowserHost(engine, URLCbx, showStatusText, tell, this);
+    FBrowserHost = new TBrowserHost(engine, URLCbx, CEFWindowParent1, tell, this);
     FDevToolsPane = new TDevToolsPane(engine, this, Splitter2, DevTools, DevTools1, this);
     FPopups = new TPopupWindows(
         engine, this, tell, [this] { return FLifecycle->closing(); }, this);

@@ -7,12 +7,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box,
-                           std::function<void(const QString &)> showStatusText,
+using namespace Qt::Literals::StringLiterals;
+
+TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box, QWidget *browserArea,
                            std::function<void(const QString &)> tell, QObject *parent)
-    : QObject(parent), Chromium1(engine), URLCbx(box) {
+    : QObject(parent), Chromium1(engine), URLCbx(box), FHoveredLink(new QLabel(browserArea)) {
+    FHoveredLink->setObjectName(u"HoveredLink"_s);
+    // Under the mouse it must not take the hover from the link it names.
+    FHoveredLink->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FHoveredLink->setAutoFillBackground(true);
+    FHoveredLink->setBackgroundRole(QPalette::ToolTipBase);
+    FHoveredLink->setForegroundRole(QPalette::ToolTipText);
+    FHoveredLink->setFrameShape(QFrame::Box);
+    FHoveredLink->setMargin(2);
+    FHoveredLink->hide();
     connect(engine, &TBrowserEngine::AddressChange, this, &TBrowserHost::AddToAddressHistory);
-    connect(engine, &TBrowserEngine::StatusMessage, this, std::move(showStatusText));
+    connect(engine, &TBrowserEngine::StatusMessage, this, &TBrowserHost::showHoveredLink);
     connect(engine, &TBrowserEngine::JavaScriptDialogAnswered, this, std::move(tell));
     // The combo box and its line edit hand keys to each other; the filter sees either first.
     qApp->installEventFilter(this);
@@ -20,6 +30,23 @@ TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box,
 
 TBrowserHost::~TBrowserHost() {
     qApp->removeEventFilter(this);
+}
+
+void TBrowserHost::showHoveredLink(const QString &url) {
+    if (!FHoveredLink)
+        return;
+    if (url.isEmpty()) {
+        FHoveredLink->hide();
+        return;
+    }
+    const QWidget *area = FHoveredLink->parentWidget();
+    // At most half the page wide: a long address loses its end.
+    const int room = qMax(area->width() / 2, 100);
+    FHoveredLink->setText(FHoveredLink->fontMetrics().elidedText(url, Qt::ElideRight, room));
+    FHoveredLink->adjustSize();
+    FHoveredLink->move(0, area->height() - FHoveredLink->height());
+    FHoveredLink->raise();
+    FHoveredLink->show();
 }
 
 void TBrowserHost::AddToAddressHistory(const QString &url) {

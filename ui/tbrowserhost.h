@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -8,26 +10,33 @@ class QComboBox;
 class TBrowserEngine;
 
 // What the main browser shows the window beyond the batch: the address box
-// and its history, the link under the mouse, and the page's dialogs answered
+// and its history, the link under the mouse (over the page's bottom-left
+// corner, as browsers show it, so that no message gives way to it), and the
+// page's dialogs answered
 // on nobody's behalf. The DevTools pane, the context menu, downloads,
 // permission questions, certificates and pop-up windows are components of
 // their own beside it.
 class TBrowserHost : public QObject {
     Q_OBJECT
 public:
-    // showStatusText: panel 2; tell: panel 2 and, on the command line, stderr.
-    TBrowserHost(TBrowserEngine *engine, QComboBox *URLCbx,
-                 std::function<void(const QString &)> showStatusText,
+    // browserArea: where the page is shown; tell: panel 2 and, on the command line, stderr.
+    TBrowserHost(TBrowserEngine *engine, QComboBox *URLCbx, QWidget *browserArea,
                  std::function<void(const QString &)> tell, QObject *parent);
     ~TBrowserHost() override;
 
     // Puts an address the browser moved to into the address box's list and shows it.
     void AddToAddressHistory(const QString &url);
+    // The address of the link under the mouse; hidden when empty.
+    QLabel *hoveredLink() const { return FHoveredLink; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showHoveredLink(const QString &url);
+
     TBrowserEngine *Chromium1;
     QComboBox *URLCbx;
+    // A child of the browser area, which the close handshake deletes.
+    QPointer<QLabel> FHoveredLink;
 };

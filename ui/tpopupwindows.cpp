@@ -3,17 +3,38 @@
 #include "app/identity.h"
 #include "capture/tbrowserengine.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A plain widget made a window (a pop-up, a pop-up's DevTools) would be a
+// "filler" to a screen reader; it is a window.
+QAccessibleInterface *popupAccessible(const QString &key, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (key != u"QWidget"_s || !widget || !widget->isWindow())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+} // namespace
 
 TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
                              std::function<void(const QString &)> tell, std::function<bool()> closing,
                              QObject *parent)
     : QObject(parent), Chromium1(engine), FWindow(window), FTell(std::move(tell)),
       FClosing(std::move(closing)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(popupAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     connect(engine, &TBrowserEngine::PopupRequested, this, &TPopupWindows::PopupRequested,
             Qt::DirectConnection);
     connect(engine, &TBrowserEngine::PopupLoaded, this, &TPopupWindows::PopupLoaded);
@@ -27,14 +48,27 @@ TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
 }
 
 void TPopupWindows::popupsChanged() {
-    Chromium1->SetPopupsAllowed(FPopups.size() < kMaxPopups);
+    const bool allowed = FPopups.size() < kMaxPopups;
+    Chromium1->SetPopupsAllowed(allowed);
+    // The engine refuses a page's next pop-ups without a word: said once,
+    // as the limit is reached, and again only when it is reached anew.
+    if (allowed)
+        FRefusalSaid = false;
+    else
+        sayRefused();
+}
+
+void TPopupWindows::sayRefused() {
+    if (std::exchange(FRefusalSaid, true))
+        return;
+    FTell(
+        u"%1 pop-up windows are open: the page's next pop-up windows are refused until one is closed."_s.arg(
+            kMaxPopups));
 }
 
 void TPopupWindows::PopupRequested(int browserId, QWidget **host) {
-    if (FPopups.size() >= kMaxPopups) {
-        FTell(u"A pop-up window was refused: %1 pop-up windows are open already."_s.arg(kMaxPopups));
-        return;
-    }
+    if (FPopups.size() >= kMaxPopups)
+        return sayRefused();
     auto *popup = new QWidget(FWindow, Qt::Window);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowIcon(QApplication::windowIcon());

@@ -31,6 +31,7 @@ public:
     void ShowDevToolsWindow(int browserId);
 
 private:
+    void sayRefused();
     void PopupRequested(int browserId, QWidget **host);
     void PopupLoaded(QWidget *host);
     void PopupGeometryRequested(QWidget *host, const QRect &geometry);
@@ -41,5 +42,6 @@ private:
     std::function<void(const QString &)> FTell;
     std::function<bool()> FClosing;
     QHash<int, QPointer<QWidget>> FPopups;
+    bool FRefusalSaid = false;
     QHash<int, QPointer<QWidget>> FDevTools;
 };

@@ -54,8 +54,11 @@ QSize TStatusPanel::sizeHint() const {
     switch (FKind) {
     case TWidth::Fixed:
         return {width(), natural.height()};
-    case TWidth::FixedWhileShowing:
-        return {text().isEmpty() ? 0 : FWidth, natural.height()};
+    case TWidth::FixedWhileShowing: {
+        // Never more than a third of a narrow bar: the messages beside it keep their words.
+        const int share = parentWidget() ? parentWidget()->width() / 3 : FWidth;
+        return {text().isEmpty() ? 0 : qMin(FWidth, share), natural.height()};
+    }
     case TWidth::Rest:
         break;
     }

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void closeBeforeAnyBrowserClosesAtOnce();
     void startButtonRunsTheList();
     void destinationFolderOpensAfterARun();
+    void narrowWindowKeepsRoomForMessagesDuringARun();
     void narrowPanelKeepsTheWordsOfAMessage_data();
     void narrowPanelKeepsTheWordsOfAMessage();
     void refusedStartShowsErrorBox();
@@ -212,6 +214,26 @@ void TestAppFormRun::destinationFolderOpensAfterARun() {
     QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
 }
 
+void TestAppFormRun::narrowWindowKeepsRoomForMessagesDuringARun() {
+    TWindow w;
+    w.form->show();
+    w.form->resize(w.form->minimumSizeHint().width(), w.form->height());
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItem(u"https://a.test/"_s);
+    w.form->SpinEdit1->setValue(1);
+    w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    QSignalSpy steps(w.form->sequencer(), &TBatchSequencer::PanelTextChanged);
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_VERIFY(!w.form->StatusPanel1->text().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int bar = w.form->statusBar()->width();
+    QVERIFY2(w.form->StatusPanel1->width() <= bar / 3,
+             qPrintable(u"%1 of %2"_s.arg(w.form->StatusPanel1->width()).arg(bar)));
+    QVERIFY2(w.form->StatusPanel2->width() >= bar / 3,
+             qPrintable(u"%1 of %2"_s.arg(w.form->StatusPanel2->width()).arg(bar)));
+    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+}
+
 void TestAppFormRun::narrowPanelKeepsTheWordsOfAMessage_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kept");
@@ -266,7 +288,7 @@ void TestAppFormRun::startButtonRunsTheList() {
     QVERIFY(steps.wait(10000));
     QCOMPARE(w.form->StatusPanel1->text().isEmpty(), false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCOMPARE(w.form->StatusPanel1->width(), 400);
+    QCOMPARE(w.form->StatusPanel1->width(), qMin(400, w.form->statusBar()->width() / 3));
     QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
     QVERIFY(w.form->ButtonStart->isEnabled());

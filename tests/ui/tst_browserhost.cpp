@@ -9,9 +9,11 @@
 #include "ttlsserver.h"
 #include "txvfb.h"
 
+#include "ui/tbrowserhost.h"
 #include "ui/tcertificatedialog.h"
 #include "ui/tdevtoolspane.h"
 #include "ui/tdownloads.h"
+#include "ui/tmessagelog.h"
 #include "ui/tpopupwindows.h"
 #include "ui/tstatuspanel.h"
 
@@ -150,7 +152,7 @@ private Q_SLOTS:
     void devToolsMenuItemShowsAndHidesThePane();
     void devToolsOwnCloseButtonClosesThePane();
     void f12TogglesOncePerRelease();
-    void hoveredLinkShowsInPanel2();
+    void hoveredLinkShowsOverThePageCorner();
 
     void progressTexts_data();
     void progressTexts();
@@ -315,20 +317,30 @@ void TestBrowserHost::f12TogglesOncePerRelease() {
     QVERIFY(!w->form->DevTools1->isChecked());
 }
 
-void TestBrowserHost::hoveredLinkShowsInPanel2() {
+void TestBrowserHost::hoveredLinkShowsOverThePageCorner() {
     server.setPage("/links", "<html><head><title>Links</title></head><body style='margin:0'>"
                              "<a href='/target' style='display:block;width:400px;height:200px'>Go</a>"
                              "</body></html>");
     QVERIFY(loadAndWait(*w, server.url(u"/links"_s)));
+    // A message said before the mouse goes over a link, as a refused download's is.
+    w->form->ShowStatusText(u"The download was refused: downloads are off."_s);
     QWebEngineView *view = viewIn(w->form->CEFWindowParent1);
-    QSignalSpy status(&w->engine, &TBrowserEngine::StatusMessage);
+    QLabel *link = w->form->browserHost()->hoveredLink();
     QWidget *target = view->focusProxy();
     QTest::mouseMove(target, QPoint(30, 30));
     QTest::mouseMove(target, QPoint(40, 40));
-    QVERIFY(status.wait(10000) || !status.isEmpty());
-    QTRY_COMPARE(w->form->StatusPanel2->text(), server.url(u"/target"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isVisible(), 10000);
+    QCOMPARE(link->text(), server.url(u"/target"_s));
+    // Over the bottom-left corner of the page, inside it.
+    const QRect area = w->form->CEFWindowParent1->rect();
+    QCOMPARE(link->geometry().bottomLeft(), area.bottomLeft());
+    QVERIFY(link->width() <= area.width());
     // The engine sets the pointer over a link itself.
     QTRY_COMPARE(view->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+    // Off the link: the address goes, the message was never replaced.
+    QTest::mouseMove(target, QPoint(40, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isVisible(), 10000);
+    QCOMPARE(w->form->StatusPanel2->text(), u"The download was refused: downloads are off."_s);
 }
 
 void TestBrowserHost::progressTexts_data() {
@@ -642,11 +654,17 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     QVERIFY2(refused >= 1, qPrintable(titles.last().at(0).toString()));
     TPopupWindows *popups = w->form->popupWindows();
     QCOMPARE(popups->count(), TPopupWindows::kMaxPopups);
-    // Those asked for beyond twenty are refused and the user told.
-    if (asked.size() > TPopupWindows::kMaxPopups) {
-        QCOMPARE(w->form->StatusPanel2->text(),
-                 u"A pop-up window was refused: 20 pop-up windows are open already."_s);
-    }
+    // Those beyond twenty are refused, and the user told once.
+    const QString said =
+        u"20 pop-up windows are open: the page's next pop-up windows are refused until one is closed."_s;
+    const auto timesSaid = [&] {
+        int n = 0;
+        for (const TMessageLog::TMessage &message : w->form->messageLog()->messages())
+            n += message.text == said;
+        return n;
+    };
+    QCOMPARE(w->form->StatusPanel2->text(), said);
+    QCOMPARE(timesSaid(), 1);
     QList<QWidget *> windows;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != w->form.get() && top->isVisible() && viewIn(top))
@@ -661,6 +679,7 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
         return opened.wait(20000) ? opened.last().at(0).toString() : QString();
     };
     QCOMPARE(openFromPage(), u"open:true"_s);
+    QCOMPARE(timesSaid(), 1);
     QCOMPARE(windows.first()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     // A closed pop-up frees its page and its place.
     QPointer<QWebEnginePage> page = viewIn(windows.first())->page();
@@ -670,6 +689,8 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     // A place is free again: the next one opens.
     QCOMPARE(openFromPage(), u"open:false"_s);
     QTRY_COMPARE(popups->count(), 20);
+    // The limit reached anew is said anew.
+    QTRY_COMPARE(timesSaid(), 2);
 }
 
 void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
@@ -950,10 +971,17 @@ void TestBrowserHost::accessibleWindowsAreTheVisibleOnes() {
     QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
     QVERIFY(application);
     QStringList names;
+    QStringList windows;
     for (int i = 0; i < application->childCount(); ++i) {
-        if (QAccessibleInterface *child = application->child(i))
+        if (QAccessibleInterface *child = application->child(i)) {
             names.append(child->text(QAccessible::Name));
+            if (child->role() == QAccessible::Window)
+                windows.append(child->text(QAccessible::Name));
+        }
     }
+    // Each a window (a frame to a screen reader), not a filler.
+    QVERIFY2(windows.contains(w->form->windowTitle()), qPrintable(windows.join(u'|')));
+    QVERIFY2(windows.contains(u"Child"_s), qPrintable(windows.join(u'|')));
     QVERIFY2(!names.contains(u"Offscreen"_s), qPrintable(names.join(u'|')));
     QVERIFY2(names.contains(w->form->windowTitle()), qPrintable(names.join(u'|')));
     QVERIFY2(names.contains(u"Child"_s), qPrintable(names.join(u'|')));
