@@ -96,6 +96,7 @@ class TestPrinting : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void printAllPrintsEveryPageAsAJobOfItsOwn();
+    void printAllPassesOverAFailedEntry();
     void answeringNoChangesNothing();
     void visibleAreaRunPrintsNothing();
     void refusedJobFailsTheRun();
@@ -153,6 +154,25 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     const QByteArray stored = readAll(w.dir.filePath(u"settings.ini"_s));
     QVERIFY(stored.contains("Delay=1"));
     QVERIFY2(!stored.contains("OutputFormat"), stored.constData());
+}
+
+void TestPrinting::printAllPassesOverAFailedEntry() {
+    TQueue queue(u"GlintpageTest"_s);
+    QVERIFY(queue.makeDefault(true));
+    TEngineWindow w;
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    const QString missing = w.dir.filePath(u"missing.html"_s);
+    printAll(w, {FThree, missing, FOne}, w.form->PrintAll2);
+    QVERIFY(ended.wait(90000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed: 2 saved, 1 failed"_s);
+    // The engine's error page is neither printed nor kept.
+    QCOMPARE(queue.titles(),
+             (QStringList{u"Three (1/3)"_s, u"Three (2/3)"_s, u"Three (3/3)"_s, u"One (1/1)"_s}));
+    QCOMPARE(outputs(w), (QStringList{u"One-000001.png"_s, u"Three-000001.png"_s, u"Three-000002.png"_s,
+                                      u"Three-000003.png"_s}));
+    QCOMPARE(w.form->ListBox1->item(1)->data(Qt::AccessibleDescriptionRole).toString(), u"failed"_s);
+    QVERIFY2(w.form->StatusPanel2->text().startsWith(u"Failed: "_s + missing + u" could not be loaded: "_s),
+             qPrintable(w.form->StatusPanel2->text()));
 }
 
 void TestPrinting::answeringNoChangesNothing() {
