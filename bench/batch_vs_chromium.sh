@@ -1,5 +1,5 @@
 #!/bin/sh
-# Captures PAGES (200) small pages served by a loopback HTTP server, to PDF
+# Captures PAGES (200) small pages (HEAVY=1: long ones) served by a loopback HTTP server, to PDF
 # with --delay 0 and to PNG screenshots (FORMATS picks others: png for page
 # images), with the batch command line on both engines (ENGINES: embedded
 # chromium) at --jobs 1, 2 and 4, beside two peers on the same pages: a
@@ -45,11 +45,18 @@ export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 HOME="$work/home"
 
 
 mkdir -p "$work/site"
+# HEAVY=1: every page is the raster benchmark's realistic document (tables,
+# canvases, about 30 printed pages) instead of a small one.
+[ "${HEAVY:-0}" = 1 ] && python3 bench/make_realistic_page.py "$work/heavy.html"
 i=1
 while [ "$i" -le "$PAGES" ]; do
-    printf '<html><head><title>Page %d</title></head><body><h1>Page %d</h1><p>%s</p></body></html>\n' \
-        "$i" "$i" "Some text for the page, long enough to wrap once or twice on a printed line." \
-        > "$work/site/p$i.html"
+    if [ "${HEAVY:-0}" = 1 ]; then
+        cp "$work/heavy.html" "$work/site/p$i.html"
+    else
+        printf '<html><head><title>Page %d</title></head><body><h1>Page %d</h1><p>%s</p></body></html>\n' \
+            "$i" "$i" "Some text for the page, long enough to wrap once or twice on a printed line." \
+            > "$work/site/p$i.html"
+    fi
     i=$((i + 1))
 done
 python3 -m http.server 8731 --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
