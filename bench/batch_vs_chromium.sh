@@ -63,6 +63,7 @@ python3 -m http.server 8731 --bind 127.0.0.1 --directory "$work/site" >/dev/null
 server=$!
 trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
 sleep 1
+# The peer does not scroll to the end for lazy content, so neither does the program here.
 seq 1 "$PAGES" | sed 's|^|http://127.0.0.1:8731/p|; s|$|.html|' > "$work/list.txt"
 
 seconds() {
@@ -116,7 +117,7 @@ for format in ${FORMATS:-pdf screenshot}; do
         for engine in $ENGINES; do
             rm -rf "$work/out"
             set -- $(measure "$PAGES" "$program" --batch "$work/list.txt" --output-dir "$work/out" \
-                --format "$format" --delay 0 --jobs "$jobs" --engine "$engine" --fresh-profile)
+                --format "$format" --delay 0 --jobs "$jobs" --engine "$engine" --fresh-profile --scroll-to-end off)
             printf '%-10s %-32s %7.2f s %7s pages/s  x%s of puppeteer-core  (%s files, CPU %s %% of 200 %%)\n' \
                 "$format" "glintpage $engine --jobs $jobs" "$1" "$2" "$(echo "scale=2; $2 / $puppeteer" | bc)" \
                 "$(ls "$work/out" | wc -l)" "$3"
