@@ -12,10 +12,9 @@ class TBrowserEngine;
 // What the main browser shows the window beyond the batch: the address box
 // and its history, the link under the mouse (over the page's bottom-left
 // corner, as browsers show it, so that no message gives way to it), and the
-// page's dialogs answered
-// on nobody's behalf. The DevTools pane, the context menu, downloads,
-// permission questions, certificates and pop-up windows are components of
-// their own beside it.
+// page's dialogs answered on nobody's behalf. The DevTools pane, the context
+// menu, downloads, permission questions, certificates and pop-up windows are
+// components of their own beside it.
 class TBrowserHost : public QObject {
     Q_OBJECT
 public:

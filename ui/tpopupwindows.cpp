@@ -30,10 +30,8 @@ TPopupWindows::TPopupWindows(TBrowserEngine *engine, QWidget *window,
                              QObject *parent)
     : QObject(parent), Chromium1(engine), FWindow(window), FTell(std::move(tell)),
       FClosing(std::move(closing)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(popupAccessible);
-        return true;
-    }();
+    // Once for the program, however many windows it makes.
+    static const bool installed = (QAccessible::installFactory(popupAccessible), true);
     Q_UNUSED(installed);
     connect(engine, &TBrowserEngine::PopupRequested, this, &TPopupWindows::PopupRequested,
             Qt::DirectConnection);

@@ -42,6 +42,7 @@ private:
     std::function<void(const QString &)> FTell;
     std::function<bool()> FClosing;
     QHash<int, QPointer<QWidget>> FPopups;
-    bool FRefusalSaid = false;
     QHash<int, QPointer<QWidget>> FDevTools;
+    // The limit has been said since it was last reached.
+    bool FRefusalSaid = false;
 };

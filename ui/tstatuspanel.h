@@ -4,8 +4,9 @@
 
 // One panel of the status bar. A text wider than the panel loses the end of
 // its longest word when that is long (an address, a path, a file name), and
-// is cut in the middle otherwise; the whole text is the panel's tooltip. A panel with a width of its own can
-// give that width to the panels beside it while it has nothing to say.
+// is cut in the middle otherwise; the whole text is the panel's tooltip. A
+// panel with a width of its own can give that width to the panels beside it
+// while it has nothing to say.
 class TStatusPanel : public QLabel {
     Q_OBJECT
 public:

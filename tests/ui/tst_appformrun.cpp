@@ -208,10 +208,13 @@ void TestAppFormRun::destinationFolderOpensAfterARun() {
     QCOMPARE(fileManager.opened, QList<QUrl>{QUrl::fromLocalFile(out)});
     // Gone while the next run goes.
     QSignalSpy started(w.form->sequencer(), &TBatchSequencer::RunStarted);
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
     QCOMPARE(started.size(), 1);
     QVERIFY(!w.form->ButtonOpenFolder->isVisible());
-    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    // The first run's " Completed" still stands until this one ends.
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
 }
 
 void TestAppFormRun::narrowWindowKeepsRoomForMessagesDuringARun() {
@@ -224,7 +227,9 @@ void TestAppFormRun::narrowWindowKeepsRoomForMessagesDuringARun() {
     w.form->Edit1->setText(w.dir.filePath(u"out"_s));
     QSignalSpy steps(w.form->sequencer(), &TBatchSequencer::PanelTextChanged);
     QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
-    QTRY_VERIFY(!w.form->StatusPanel1->text().isEmpty());
+    // The first step is shown before the run can take another, however fast the machine.
+    QVERIFY(steps.wait(10000));
+    QVERIFY(!w.form->StatusPanel1->text().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int bar = w.form->statusBar()->width();
     QVERIFY2(w.form->StatusPanel1->width() <= bar / 3,
