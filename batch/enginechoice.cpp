@@ -2,6 +2,7 @@
 
 #include "app/programoutput.h"
 #include "chromium/devtoolspipe.h"
+#include "chromium/tchromiumbrowser.h"
 #include "engine/profilecookies.h"
 #include "engine/tengineapp.h"
 
@@ -38,15 +39,49 @@ QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot) {
 TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool withLogins) {
     QDir().mkpath(QFileInfo(options.logFile).absolutePath());
     SendStandardErrorTo(options.logFile);
-    TChromiumLaunch launch{
-        TDevToolsPipe::DefaultExecutable(), FProfile.path(), options.logFile, noSandbox, {}};
+    QList<QNetworkCookie> cookies;
     QString error;
-    if (withLogins && !ReadProfileCookies(options.cacheFolder, &launch.cookies, &error))
+    if (withLogins && !ReadProfileCookies(options.cacheFolder, &cookies, &error))
         SayLine(error + u"; the pages load without the window's logins"_s);
-    FPipe = std::make_unique<TDevToolsPipe>(launch);
-    QObject::connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, [](const QString &reason) {
+    launch(options, noSandbox, cookies);
+    connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, this, [](const QString &reason) {
         SayLine(u"Chromium did not take the window's logins: "_s + reason);
     });
 }
 
+TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins,
+                           QObject *parent)
+    : QObject(parent) {
+    QDir().mkpath(QFileInfo(options.logFile).absolutePath());
+    launch(options, false, logins);
+}
+
+void TRunChromium::launch(const TEngineOptions &options, bool noSandbox,
+                          const QList<QNetworkCookie> &cookies) {
+    FPipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{
+        TDevToolsPipe::DefaultExecutable(), FProfile.path(), options.logFile, noSandbox, cookies});
+}
+
 TRunChromium::~TRunChromium() = default;
+
+TEngineOffer SystemChromiumOffer(const TEngineOptions &options,
+                                 std::function<QList<QNetworkCookie>()> logins) {
+    TEngineOffer offer;
+    const QString executable = TDevToolsPipe::DefaultExecutable();
+    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+        offer.unavailable = u"No system Chromium was found: install the chromium package."_s;
+    // Asking Chromium its version takes a start of it: only once the name is shown.
+    offer.caption = [executable, version = std::make_shared<QString>()] {
+        if (version->isEmpty())
+            *version = TDevToolsPipe::VersionOf(executable).section(u'.', 0, 0);
+        return u"%1 (system)"_s.arg(version->isEmpty() ? u"Chromium"_s : *version);
+    };
+    offer.make = [options, logins = std::move(logins)]() -> std::unique_ptr<TBrowserEngine> {
+        auto *chromium = new TRunChromium(options, logins(), nullptr);
+        auto engine = std::make_unique<TChromiumBrowser>(chromium->pipe());
+        // Chromium ends with the engine, after its page is closed.
+        chromium->setParent(engine.get());
+        return engine;
+    };
+    return offer;
+}

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "capture/engineoffer.h"
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class TDevToolsPipe;
@@ -23,17 +29,29 @@ TEngineChoice ChooseEngine(const QString &asked);
 // The line said whenever pages run without a sandbox, empty when they keep one.
 QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot);
 
-// The system's Chromium for one run: what it prints goes to the engine's log
-// (from now on, as what the libraries print), its profile is a folder of the
-// run's own, and the window's logins are handed to it unless withLogins is
-// false. What stands in the way of the logins is said, and the run goes on.
-class TRunChromium {
+// The system's Chromium for one run: what it prints goes to the engine's
+// log, and its profile is a folder of the run's own, removed once it ends.
+class TRunChromium : public QObject {
+    Q_OBJECT
 public:
+    // A run nobody watches: what the libraries print goes to the engine's log
+    // from now on too, and the window's logins (read from its profile on
+    // disk) are handed to Chromium unless withLogins is false. What stands in
+    // the way of the logins is said, and the run goes on.
     TRunChromium(const TEngineOptions &options, bool noSandbox, bool withLogins);
-    ~TRunChromium();
+    // A run of the window, handed the window's logins as they stand.
+    TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins, QObject *parent);
+    ~TRunChromium() override;
     TDevToolsPipe *pipe() const { return FPipe.get(); }
 
 private:
+    void launch(const TEngineOptions &options, bool noSandbox, const QList<QNetworkCookie> &cookies);
+
     QTemporaryDir FProfile;
     std::unique_ptr<TDevToolsPipe> FPipe;
 };
+
+// The system's Chromium as the engine of the window's runs: one Chromium per
+// run, with its sandbox, handed what logins() gives at the run's start.
+TEngineOffer SystemChromiumOffer(const TEngineOptions &options,
+                                 std::function<QList<QNetworkCookie>()> logins);

@@ -40,28 +40,41 @@ QString FormatCount(qint64 n) {
 }
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
-    : QObject(parent), FEngine(engine), FHost(host), TimerStart(new QTimer(this)),
-      FLoadTimer(new QTimer(this)), FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)),
-      FTickMs(tickMs) {
+    : QObject(parent), FHost(host), TimerStart(new QTimer(this)), FLoadTimer(new QTimer(this)),
+      FCtrl(new QPdfDocument(this)), FRasteriser(new TRasteriser(FCtrl, this)), FTickMs(tickMs) {
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     FLoadTimer->setSingleShot(true);
     FLoadTimer->setInterval(kLoadTimeoutMs);
     connect(FLoadTimer, &QTimer::timeout, this, &TBatchSequencer::loadTimedOut);
-    connect(engine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::Chromium1LoadingStateChange);
-    connect(engine, &TBrowserEngine::LoadFailed, this, &TBatchSequencer::Chromium1LoadFailed);
-    connect(engine, &TBrowserEngine::PageIsFile, this, &TBatchSequencer::Chromium1PageIsFile,
-            Qt::DirectConnection);
-    connect(engine, &TBrowserEngine::ServedFileReady, this, &TBatchSequencer::Chromium1ServedFileReady);
-    connect(engine, &TBrowserEngine::LoadingProgressChange, this,
-            &TBatchSequencer::Chromium1LoadingProgressChange);
-    connect(engine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
-    connect(engine, &TBrowserEngine::PdfPrintFinished, this, &TBatchSequencer::Chromium1PdfPrintFinished);
-    connect(engine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
-    connect(engine, &TBrowserEngine::DevToolsMethodResult, this,
-            &TBatchSequencer::Chromium1DevToolsMethodResult);
-    connect(engine, &TBrowserEngine::ArchiveSaved, this, &TBatchSequencer::Chromium1ArchiveSaved);
     connect(FRasteriser, &TRasteriser::finished, this, &TBatchSequencer::rasterised);
+    useEngine(engine);
+}
+
+void TBatchSequencer::useEngine(TBrowserEngine *engine) {
+    if (engine == FEngine)
+        return;
+    if (FEngine) {
+        disconnect(FEngine, nullptr, this, nullptr);
+        // What the other engine had under way is never answered here.
+        FPrintOutstanding = false;
+        FEngineLoading = false;
+    }
+    FEngine = engine;
+    connect(FEngine, &TBrowserEngine::LoadingStateChange, this,
+            &TBatchSequencer::Chromium1LoadingStateChange);
+    connect(FEngine, &TBrowserEngine::LoadFailed, this, &TBatchSequencer::Chromium1LoadFailed);
+    connect(FEngine, &TBrowserEngine::PageIsFile, this, &TBatchSequencer::Chromium1PageIsFile,
+            Qt::DirectConnection);
+    connect(FEngine, &TBrowserEngine::ServedFileReady, this, &TBatchSequencer::Chromium1ServedFileReady);
+    connect(FEngine, &TBrowserEngine::LoadingProgressChange, this,
+            &TBatchSequencer::Chromium1LoadingProgressChange);
+    connect(FEngine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
+    connect(FEngine, &TBrowserEngine::PdfPrintFinished, this, &TBatchSequencer::Chromium1PdfPrintFinished);
+    connect(FEngine, &TBrowserEngine::RenderProcessGone, this, &TBatchSequencer::Chromium1RenderProcessGone);
+    connect(FEngine, &TBrowserEngine::DevToolsMethodResult, this,
+            &TBatchSequencer::Chromium1DevToolsMethodResult);
+    connect(FEngine, &TBrowserEngine::ArchiveSaved, this, &TBatchSequencer::Chromium1ArchiveSaved);
 }
 
 void TBatchSequencer::setPanelText(int panel, const QString &text) {
@@ -182,6 +195,9 @@ void TBatchSequencer::IslemiBitir(const QString &statustext) {
 
 void TBatchSequencer::CloseRequested() {
     FClosing = true;
+    // A closing window takes no more steps: its engines are going.
+    TimerStart->stop();
+    FLoadTimer->stop();
     FRasteriser->cancel();
 }
 

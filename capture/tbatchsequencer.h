@@ -73,6 +73,11 @@ public:
     TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs = kTickMs,
                     QObject *parent = nullptr);
 
+    // The engine the next run captures with, from its start on; one that
+    // takes over from another forgets what that one had under way.
+    void useEngine(TBrowserEngine *engine);
+    TBrowserEngine *engine() const { return FEngine; }
+
     // The Start/Stop button and File > Start. Errors escape as TAppError.
     void ButtonStartClick();
     void Start1Click();
@@ -182,7 +187,7 @@ private:
     void setBusy(bool busy);
     void setStep(TSaveStep step, const QString &panel1);
 
-    TBrowserEngine *FEngine;
+    TBrowserEngine *FEngine = nullptr;
     TBatchHost *FHost;
     QTimer *TimerStart;
     // The load's time-out, and why the load failed.

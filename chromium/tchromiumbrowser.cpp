@@ -3,9 +3,13 @@
 #include "app/partfile.h"
 #include "capture/pdfinfo.h"
 #include "chromium/devtoolspipe.h"
+#include "chromium/tscreencastview.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +42,8 @@ TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
 
 TChromiumBrowser::~TChromiumBrowser() {
     closePage();
+    // The host stays, without this page's last frame.
+    delete FView;
 }
 
 bool TChromiumBrowser::CreateBrowser(QWidget *host) {
@@ -45,6 +51,12 @@ bool TChromiumBrowser::CreateBrowser(QWidget *host) {
         return false;
     if (!host->size().isEmpty())
         FSize = host->size();
+    FHost = host;
+    FView = new TScreencastView(host);
+    FView->setGeometry(host->rect());
+    // Shown with the host: a child made after its parent was shown is not.
+    FView->show();
+    host->installEventFilter(this);
     FBrowserId = 1;
     // The browser stands even when its first page cannot be made: the next load tries again.
     openPage([this](const QString &) { Q_EMIT AfterCreated(FBrowserId); });
@@ -84,10 +96,9 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
                     command(u"Fetch.enable"_s,
                             {{u"patterns"_s, QJsonArray{QJsonObject{{u"resourceType"_s, u"Document"_s},
                                                                     {u"requestStage"_s, u"Response"_s}}}}});
-                    command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
-                                                                      {u"height"_s, FSize.height()},
-                                                                      {u"deviceScaleFactor"_s, 1},
-                                                                      {u"mobile"_s, false}});
+                    applySize();
+                    FCasting = false;
+                    updateScreencast();
                     // Nobody watches: downloads are refused, and told of.
                     FPipe->send(u"Browser.setDownloadBehavior"_s,
                                 {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
@@ -110,6 +121,68 @@ void TChromiumBrowser::closePage() {
         FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FTarget}});
     FTarget.clear();
     FSession.clear();
+    FCasting = false;
+}
+
+void TChromiumBrowser::applySize() {
+    if (FSession.isEmpty())
+        return;
+    command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
+                                                      {u"height"_s, FSize.height()},
+                                                      {u"deviceScaleFactor"_s, 1},
+                                                      {u"mobile"_s, false}});
+}
+
+void TChromiumBrowser::updateScreencast() {
+    if (FSession.isEmpty())
+        return;
+    const bool seen = hostSeen();
+    if (FCasting)
+        command(u"Page.stopScreencast"_s, {});
+    FCasting = seen;
+    if (seen)
+        command(u"Page.startScreencast"_s, {{u"format"_s, u"jpeg"_s},
+                                            {u"quality"_s, 90},
+                                            {u"maxWidth"_s, FSize.width()},
+                                            {u"maxHeight"_s, FSize.height()}});
+}
+
+bool TChromiumBrowser::hostSeen() const {
+    // Frames cost Chromium an encoding each: none where nobody can see them
+    // (a hidden host, a window on no screen).
+    return FHost && FHost->isVisible() && QGuiApplication::platformName() != u"offscreen"_s;
+}
+
+void TChromiumBrowser::screencastFrame(const QJsonObject &params) {
+    // Chromium sends the next frame only once this one is acknowledged.
+    command(u"Page.screencastFrameAck"_s, {{u"sessionId"_s, params.value(u"sessionId"_s)}});
+    QImage frame;
+    if (FView && frame.loadFromData(QByteArray::fromBase64(params.value(u"data"_s).toString().toLatin1())))
+        FView->setFrame(frame);
+}
+
+bool TChromiumBrowser::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == FHost) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (FView)
+                FView->setGeometry(FHost->rect());
+            if (!FHost->size().isEmpty() && FHost->size() != FSize) {
+                FSize = FHost->size();
+                applySize();
+                updateScreencast();
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (FCasting != hostSeen())
+                updateScreencast();
+            break;
+        default:
+            break;
+        }
+    }
+    return TBrowserEngine::eventFilter(watched, event);
 }
 
 void TChromiumBrowser::CloseAllBrowsers() {
@@ -242,7 +315,9 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
     }
     if (sessionId.isEmpty() || sessionId != FSession)
         return;
-    if (method == u"Network.responseReceived"_s) {
+    if (method == u"Page.screencastFrame"_s) {
+        screencastFrame(params);
+    } else if (method == u"Network.responseReceived"_s) {
         // The main frame's own document: its id is the target's.
         if (!FLoading || params.value(u"type"_s).toString() != u"Document"_s ||
             params.value(u"frameId"_s).toString() != FTarget)

@@ -9,13 +9,16 @@
 #include <functional>
 
 class TDevToolsPipe;
+class TScreencastView;
 
 // The engine over the system's Chromium: one page (a target in a window of
 // its own, so that it paints though it is not in front) of the run's
-// Chromium, driven over the DevTools protocol. It shows nothing: the host
-// widget only gives the page its size. A page whose renderer crashed, or a
-// Chromium that ended, fails what was in flight; the next load gets a fresh
-// page (and Chromium is started again).
+// Chromium, driven over the DevTools protocol. The page is laid out at the
+// host widget's size, also as the host is resized; while the host is on a
+// screen someone can see, the page's screencast is drawn over it (nobody can
+// click in it). A page whose renderer crashed, or a Chromium that ended,
+// fails what was in flight; the next load gets a fresh page (and Chromium is
+// started again).
 class TChromiumBrowser : public TBrowserEngine {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ public:
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Makes the page (a new target with its session), then runs then, with
     // the reason when it could not be made.
@@ -59,9 +65,19 @@ private:
     void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
     void answerDevTools(bool success, const QVariantMap &result);
     void captureWhenAtEnd(const QJsonObject &params, int tries);
+    // The page's layout size: the host's.
+    void applySize();
+    // Starts the screencast where the host can be seen, stops it where not.
+    void updateScreencast();
+    bool hostSeen() const;
+    void screencastFrame(const QJsonObject &params);
 
     TDevToolsPipe *FPipe;
     QSize FSize{1280, 800};
+    QPointer<QWidget> FHost;
+    QPointer<TScreencastView> FView;
+    // The screencast of the page's session runs, and at which size.
+    bool FCasting = false;
     QString FTarget;
     QString FSession;
     int FBrowserId = 0;

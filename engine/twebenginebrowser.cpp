@@ -5,6 +5,7 @@
 #include "capture/pagescripts.h"
 #include "capture/pdfinfo.h"
 #include "engine/twebenginearchive.h"
+#include "engine/twebenginecookies.h"
 #include "engine/twebenginedownloads.h"
 #include "engine/twebenginegrabber.h"
 #include "engine/twebenginepage.h"
@@ -75,7 +76,12 @@ TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &
     settings->setFontFamily(QWebEngineSettings::SerifFont, u"Times New Roman"_s);
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, u"Arial"_s);
     settings->setFontFamily(QWebEngineSettings::FixedFont, u"Monospace"_s);
+    FCookies = new TWebEngineCookies(FProfile, this);
     init();
+}
+
+QList<QNetworkCookie> TWebEngineBrowser::Logins() const {
+    return FCookies ? FCookies->all() : QList<QNetworkCookie>();
 }
 
 TWebEngineBrowser::TWebEngineBrowser(TWebEngineBrowser *sibling, QObject *parent)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QNetworkCookie>
 #include <QPointer>
 
 class QImage;
@@ -13,6 +14,7 @@ class QWebEngineView;
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class TWebEngineArchive;
+class TWebEngineCookies;
 class TWebEngineDownloads;
 class TWebEngineServedFile;
 class TWebEngineGrabber;
@@ -66,6 +68,9 @@ public:
     void AnswerClientCertificate(int requestId, int index) override;
 
     bool HasAbandonedPages() const { return !FAbandoned.isEmpty(); }
+    // The cookies of the profile as they stand now: the logins made in it,
+    // for another engine to be handed.
+    QList<QNetworkCookie> Logins() const;
 
     // How long a close waits for an outstanding print before it sets the page aside.
     static constexpr int kCloseGraceMs = 5000;
@@ -90,6 +95,8 @@ private:
     void dialogEnded();
 
     QWebEngineProfile *FProfile = nullptr;
+    // The profile's cookies, kept by the browser that made the profile.
+    TWebEngineCookies *FCookies = nullptr;
     QPointer<QWidget> FHost;
     QPointer<QWebEngineView> FView;
     // The host's colour over the view until the first page starts loading.

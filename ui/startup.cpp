@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <cstdio>
 #include <memory>
@@ -121,12 +122,20 @@ int RunGlintpage(int argc, char **argv) {
 
     try {
         std::unique_ptr<TBrowserEngine> engineHere;
+        TCaptureEngines captureEngines;
         if (chromium) {
             engineHere = std::make_unique<TChromiumBrowser>(chromium->pipe());
         } else {
-            engineHere = std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
+            auto embedded =
+                std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
+            // The window's runs may capture with the system's Chromium, logged in as the window is.
+            captureEngines.browserCaption = u"Built-in browser (Chromium %1)"_s.arg(
+                QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0));
+            captureEngines.system =
+                SystemChromiumOffer(engineOptions, [browser = embedded.get()] { return browser->Logins(); });
+            engineHere = std::move(embedded);
         }
-        TAppForm form(folders, engineHere.get());
+        TAppForm form(folders, engineHere.get(), TBatchSequencer::kTickMs, {}, std::move(captureEngines));
         // Qt's own options (-platform, -style, ...) are Qt's: its list is the one
         // without them, and the switches taken above are taken from it again.
         QStringList parameters = QCoreApplication::arguments().mid(1);

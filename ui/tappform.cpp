@@ -19,6 +19,7 @@
 #include "ui/tappformlayout.h"
 #include "ui/tbrowsercontextmenu.h"
 #include "ui/tbrowserhost.h"
+#include "ui/tcaptureengine.h"
 #include "ui/tclientcertificates.h"
 #include "ui/tcommandlinerun.h"
 #include "ui/tdevtoolspane.h"
@@ -62,13 +63,13 @@ static void initResources() {
 QString LastBrowseFolder;
 
 TAppForm::TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs, std::function<void()> restart,
-                   QWidget *parent)
+                   TCaptureEngines engines, QWidget *parent)
     : QMainWindow(parent) {
     initResources();
     BuildAppFormLayout(*this, *this);
     FReporter = new TReporter(this);
     FMessages = new TMessageLog(this);
-    FormCreate(folders, engine, tickMs, std::move(restart));
+    FormCreate(folders, engine, tickMs, std::move(restart), std::move(engines));
     wireCommands();
 }
 
@@ -80,7 +81,7 @@ TAppForm::~TAppForm() {
 }
 
 void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
-                          std::function<void()> restart) {
+                          std::function<void()> restart, TCaptureEngines engines) {
     FExeFile = folders.exeFile;
     FExeFolder = folders.exeFolder;
     SetAppIdentity(ReadEXEVersionData(folders.exeFile), GetFileVersionMS(folders.exeFile));
@@ -138,6 +139,10 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
                                       [this](const QString &text) { ShowStatusText(text); });
     connect(FLifecycle, &TEngineLifecycle::ClosingStarted, FSequencer, &TBatchSequencer::CloseRequested);
     createBrowserComponents(folders, engine);
+    FCaptureEngine = new TCaptureEngine(
+        engine, std::move(engines), FSequencer, FBrowserHost, FSettings,
+        {Advanced1, CaptureEngine1, CaptureSystem1, CaptureBuiltIn1, CEFWindowParent1}, this);
+    connect(FLifecycle, &TEngineLifecycle::ClosingStarted, FCaptureEngine, &TCaptureEngine::ClosingStarted);
     FUpdateWatch = new TUpdateWatch(UpdateNotifications1, UpdateStorePath(), 1000, 1000, this);
     FPrintCommands =
         new TPrintCommands(engine, FSequencer, FRunHost, FReporter, {this, ComboBox1, Print1}, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/folders.h"
+#include "capture/engineoffer.h"
 #include "capture/tbatchsequencer.h"
 #include "ui/tappformcontrols.h"
 
@@ -12,6 +13,7 @@ class TAppCommands;
 class TBrowserEngine;
 class TBrowserContextMenu;
 class TBrowserHost;
+class TCaptureEngine;
 class TClientCertificates;
 class TDevToolsPane;
 class TDownloads;
@@ -34,7 +36,7 @@ extern QString LastBrowseFolder;
 // work, each given what it needs: the settings binding, the theme and help
 // commands, the list commands, the run host with the batch sequencer, the
 // command-line run, the engine life cycle with its close handshake, the
-// browser host with the DevTools pane, the context menu, downloads,
+// capture engine of the runs, the browser host with the DevTools pane, the context menu, downloads,
 // permission questions, client certificates and pop-up windows, the printing
 // commands and the update watch; the About and feedback windows are made on
 // demand. The window itself only wires them together.
@@ -42,9 +44,10 @@ class TAppForm : public QMainWindow, public TAppFormControls {
     Q_OBJECT
 public:
     // restart: starts a new copy of the program and closes this one; by
-    // default the real program is started again.
+    // default the real program is started again. engines: what the runs may
+    // capture with besides the window's browser.
     TAppForm(const TFolders &folders, TBrowserEngine *engine, int tickMs = TBatchSequencer::kTickMs,
-             std::function<void()> restart = {}, QWidget *parent = nullptr);
+             std::function<void()> restart = {}, TCaptureEngines engines = {}, QWidget *parent = nullptr);
     ~TAppForm() override;
 
     // The parameters the program was started with, examined once the browser exists.
@@ -82,7 +85,7 @@ protected:
 
 private:
     void FormCreate(const TFolders &folders, TBrowserEngine *engine, int tickMs,
-                    std::function<void()> restart);
+                    std::function<void()> restart, TCaptureEngines engines);
     void createBrowserComponents(const TFolders &folders, TBrowserEngine *engine);
     void wireCommands();
     void ButtonBrowseClick();
@@ -98,6 +101,7 @@ private:
     TCommandLineRun *FCommandLine = nullptr;
     TEngineLifecycle *FLifecycle = nullptr;
     TBrowserHost *FBrowserHost = nullptr;
+    TCaptureEngine *FCaptureEngine = nullptr;
     TDevToolsPane *FDevToolsPane = nullptr;
     TBrowserContextMenu *FContextMenu = nullptr;
     TDownloads *FDownloads = nullptr;

@@ -33,6 +33,9 @@ struct TAppFormControls {
     QAction *Automatic1 = nullptr;
     QAction *Dark1 = nullptr;
     QAction *Light1 = nullptr;
+    QMenu *CaptureEngine1 = nullptr;
+    QAction *CaptureSystem1 = nullptr;
+    QAction *CaptureBuiltIn1 = nullptr;
     QAction *AllowDownloads1 = nullptr;
     QAction *PrintBackground1 = nullptr;
     QAction *VisibleAreaOnly1 = nullptr;

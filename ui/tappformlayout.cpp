@@ -65,6 +65,10 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.Light1 = F.Theme1->addAction(u"Light"_s);
     for (QAction *item : {F.Automatic1, F.Dark1, F.Light1})
         item->setCheckable(true);
+    // Named with their versions when the menu opens.
+    F.CaptureEngine1 = F.Advanced1->addMenu(u"Capture engine"_s);
+    F.CaptureSystem1 = F.CaptureEngine1->addAction(u"Chromium (system)"_s);
+    F.CaptureBuiltIn1 = F.CaptureEngine1->addAction(u"Built-in browser"_s);
     F.Advanced1->addSeparator();
     F.DevTools1 = F.Advanced1->addAction(u"DevTools"_s);
     F.DevTools1->setCheckable(true);

@@ -11,7 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 
 TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box, QWidget *browserArea,
                            std::function<void(const QString &)> tell, QObject *parent)
-    : QObject(parent), Chromium1(engine), URLCbx(box), FHoveredLink(new QLabel(browserArea)) {
+    : QObject(parent), Chromium1(engine), URLCbx(box), FTell(std::move(tell)),
+      FHoveredLink(new QLabel(browserArea)) {
     FHoveredLink->setObjectName(u"HoveredLink"_s);
     // Under the mouse it must not take the hover from the link it names.
     FHoveredLink->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -21,15 +22,30 @@ TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box, QWidget *brow
     FHoveredLink->setFrameShape(QFrame::Box);
     FHoveredLink->setMargin(2);
     FHoveredLink->hide();
-    connect(engine, &TBrowserEngine::AddressChange, this, &TBrowserHost::AddToAddressHistory);
+    connect(engine, &TBrowserEngine::AddressChange, this, [this](const QString &url) {
+        FAddress = url;
+        AddToAddressHistory(url);
+    });
     connect(engine, &TBrowserEngine::StatusMessage, this, &TBrowserHost::showHoveredLink);
-    connect(engine, &TBrowserEngine::JavaScriptDialogAnswered, this, std::move(tell));
+    connect(engine, &TBrowserEngine::JavaScriptDialogAnswered, this, FTell);
     // The combo box and its line edit hand keys to each other; the filter sees either first.
     qApp->installEventFilter(this);
 }
 
 TBrowserHost::~TBrowserHost() {
     qApp->removeEventFilter(this);
+}
+
+void TBrowserHost::followRun(TBrowserEngine *runEngine) {
+    if (FRunEngine)
+        disconnect(FRunEngine, nullptr, this, nullptr);
+    FRunEngine = runEngine;
+    if (!runEngine) {
+        URLCbx->setEditText(FAddress);
+        return;
+    }
+    connect(runEngine, &TBrowserEngine::AddressChange, this, &TBrowserHost::AddToAddressHistory);
+    connect(runEngine, &TBrowserEngine::JavaScriptDialogAnswered, this, FTell);
 }
 
 void TBrowserHost::showHoveredLink(const QString &url) {

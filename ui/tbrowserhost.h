@@ -27,6 +27,10 @@ public:
     void AddToAddressHistory(const QString &url);
     // The address of the link under the mouse; hidden when empty.
     QLabel *hoveredLink() const { return FHoveredLink; }
+    // While a run captures with another engine, the address box follows
+    // that engine's page and its dialogs are told of; with none, the address
+    // box shows the browser's own page again.
+    void followRun(TBrowserEngine *runEngine);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,7 +39,11 @@ private:
     void showHoveredLink(const QString &url);
 
     TBrowserEngine *Chromium1;
+    TBrowserEngine *FRunEngine = nullptr;
     QComboBox *URLCbx;
+    std::function<void(const QString &)> FTell;
+    // The address the browser's own page was last at.
+    QString FAddress;
     // A child of the browser area, which the close handshake deletes.
     QPointer<QLabel> FHoveredLink;
 };

@@ -1178,10 +1178,7 @@ void TestBatchCommandLine::todaysCssAsChromiumDrawsIt_data() {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("lacking");
-    const QStringList all{u"nesting"_s,      u":has()"_s,           u"container queries"_s,
-                          u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,
-                          u"light-dark()"_s, u"subgrid"_s,          u"text-wrap: balance"_s,
-                          u"@scope"_s,       u"relative colours"_s, u"media range syntax"_s};
+    const QStringList all = modernCssFeatures();
     QTest::newRow("chromium, screenshot") << u"chromium"_s << u"screenshot"_s << QStringList();
     QTest::newRow("chromium, page image") << u"chromium"_s << u"png"_s << QStringList();
     // Chromium 102 has none of them.
@@ -1214,39 +1211,11 @@ void TestBatchCommandLine::todaysCssAsChromiumDrawsIt() {
     const QImage picture(
         install.dir.filePath(shot ? u"out/000001 Modern CSS.png"_s : u"out/000001 Modern CSS-000001.png"_s));
     QVERIFY(!picture.isNull());
-    // Boxes of 100 CSS pixels, four to a row, 10 apart; a printed page has
-    // its margin of 0.4 in and draws a CSS pixel as 3/4 of a point.
-    const QStringList names{u"nesting"_s,      u":has()"_s,           u"container queries"_s,
-                            u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,
-                            u"light-dark()"_s, u"subgrid"_s,          u"text-wrap: balance"_s,
-                            u"@scope"_s,       u"relative colours"_s, u"media range syntax"_s};
-    QStringList notGreen;
-    for (int i = 0; i < names.size(); ++i) {
-        const double x = 10 + 50 + 110 * (i % 4);
-        const double y = 10 + 50 + 110 * (i / 4);
-        const QPoint at = shot ? QPoint(int(x), int(y)) : QPoint(int(28.8 + x * 0.75), int(28.8 + y * 0.75));
-        const QColor colour = picture.pixelColor(at);
-        if (!(colour.green() > 100 && colour.red() < 40 && colour.blue() < 40))
-            notGreen.append(names.at(i));
-    }
+    // A printed page has its margin of 0.4 in and draws a CSS pixel as 3/4 of a point.
+    const QStringList notGreen =
+        shot ? modernCssLacking(picture) : modernCssLacking(picture, 0.75, QPointF(28.8, 28.8));
     QCOMPARE(notGreen, lacking);
 }
-
-namespace {
-
-// The processes whose parent is the given one.
-QStringList childrenOf(qint64 parent) {
-    QStringList children;
-    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        const QList<QByteArray> stat = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
-        // pid (comm) state ppid ...; a name with blanks does not occur here.
-        if (stat.size() > 3 && stat.at(3).toLongLong() == parent)
-            children.append(pid);
-    }
-    return children;
-}
-
-} // namespace
 
 // Chromium killed while a page loads: that entry fails, Chromium is started
 // again and the next entries are captured. Run as root, Chromium and its

@@ -1,12 +1,15 @@
 #include "tenginewindow.h"
 
+#include "batch/enginechoice.h"
+#include "engine/tengineapp.h"
+
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
-TEngineWindow::TEngineWindow(const QByteArray &settings) {
+TEngineWindow::TEngineWindow(const QByteArray &settings, bool systemChromium) {
     if (!settings.isEmpty()) {
         QFile ini(dir.filePath(u"settings.ini"_s));
         if (ini.open(QIODevice::WriteOnly))
@@ -18,7 +21,14 @@ TEngineWindow::TEngineWindow(const QByteArray &settings) {
     folders.appDataRoot = dir.filePath(u"config"_s);
     folders.desktop = dir.filePath(u"Desktop"_s);
     folders.documents = dir.filePath(u"Documents"_s);
-    form = std::make_unique<TAppForm>(folders, &engine, 100);
+    TCaptureEngines engines;
+    if (systemChromium) {
+        engines.browserCaption = u"Built-in browser"_s;
+        engines.system =
+            SystemChromiumOffer(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s),
+                                [this] { return engine.Logins(); });
+    }
+    form = std::make_unique<TAppForm>(folders, &engine, 100, std::function<void()>(), std::move(engines));
     form->show();
     form->SpinEdit1->setValue(1);
     form->Edit1->setText(dir.filePath(u"out"_s));

@@ -15,8 +15,9 @@ struct TEngineWindow {
     TWebEngineBrowser engine{QString()};
     std::unique_ptr<TAppForm> form;
 
-    // settings: what settings.ini holds when the window opens.
-    explicit TEngineWindow(const QByteArray &settings = {});
+    // settings: what settings.ini holds when the window opens. systemChromium:
+    // the runs may capture with the system's Chromium, as the program offers it.
+    explicit TEngineWindow(const QByteArray &settings = {}, bool systemChromium = false);
     // A path in the output folder.
     QString out(const QString &name) const;
 };

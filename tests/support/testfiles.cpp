@@ -10,10 +10,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+
+using namespace Qt::Literals::StringLiterals;
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -106,4 +111,57 @@ TBusyLoops::TBusyLoops() {
 TBusyLoops::~TBusyLoops() {
     for (const qint64 pid : std::as_const(FPids))
         ::kill(pid_t(pid), SIGKILL);
+}
+
+QStringList childrenOf(qint64 parent) {
+    QStringList children;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        const QList<QByteArray> stat = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
+        // pid (comm) state ppid ...; a name with blanks does not occur here.
+        if (stat.size() > 3 && stat.at(3).toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+QStringList modernCssFeatures() {
+    return {u"nesting"_s,      u":has()"_s,           u"container queries"_s,
+            u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,
+            u"light-dark()"_s, u"subgrid"_s,          u"text-wrap: balance"_s,
+            u"@scope"_s,       u"relative colours"_s, u"media range syntax"_s};
+}
+
+namespace {
+
+// The features whose box's middle has a colour the test asks about. Boxes
+// of 100 CSS pixels, four to a row, 10 apart.
+QStringList modernCssBoxes(const QImage &picture, double scale, const QPointF &origin,
+                           const std::function<bool(const QColor &)> &wanted) {
+    const QStringList names = modernCssFeatures();
+    QStringList found;
+    for (int i = 0; i < names.size(); ++i) {
+        const QPointF middle(10 + 50 + 110 * (i % 4), 10 + 50 + 110 * (i / 4));
+        if (wanted(picture.pixelColor((origin + middle * scale).toPoint())))
+            found.append(names.at(i));
+    }
+    return found;
+}
+
+bool green(const QColor &colour) {
+    return colour.green() > 100 && colour.red() < 40 && colour.blue() < 40;
+}
+
+bool red(const QColor &colour) {
+    return colour.red() > 200 && colour.green() < 40 && colour.blue() < 40;
+}
+
+} // namespace
+
+QStringList modernCssLacking(const QImage &picture, double scale, const QPointF &origin) {
+    return modernCssBoxes(picture, scale, origin, [](const QColor &colour) { return !green(colour); });
+}
+
+QStringList modernCssUndrawn(const QImage &picture, double scale, const QPointF &origin) {
+    return modernCssBoxes(picture, scale, origin,
+                          [](const QColor &colour) { return !green(colour) && !red(colour); });
 }

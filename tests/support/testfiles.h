@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -14,8 +15,21 @@ QByteArray readAll(const QString &path);
 // Writes the whole file; false when it cannot.
 bool writeAll(const QString &path, const QByteArray &bytes);
 
+class QImage;
 class QSignalSpy;
 class QSizeF;
+
+// The processes whose parent is the given one.
+QStringList childrenOf(qint64 parent);
+
+// The features of data/modern-css.html, newer than Chromium 102, in the
+// order of its boxes.
+QStringList modernCssFeatures();
+// The features whose box is not green in a picture of that page: one CSS
+// pixel is scale pixels of the picture, and the page's top left is at origin.
+QStringList modernCssLacking(const QImage &picture, double scale = 1, const QPointF &origin = {});
+// Those whose box is neither green nor red: not drawn (yet).
+QStringList modernCssUndrawn(const QImage &picture, double scale = 1, const QPointF &origin = {});
 
 // An HTML page titled "Long" that prints on about three hundred pages.
 QByteArray LongPage();
