@@ -95,6 +95,7 @@ class TestPrinting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void printAllPrintsEveryPageAsAJobOfItsOwn_data();
     void printAllPrintsEveryPageAsAJobOfItsOwn();
     void printAllPassesOverAFailedEntry();
     void answeringNoChangesNothing();
@@ -122,12 +123,22 @@ void TestPrinting::initTestCase() {
     // Letter with 0.4 in margins holds about 980 CSS pixels a page.
     QVERIFY(writeAll(FThree, page("Three", 2500)));
     QVERIFY(writeAll(FOne, page("One", 100)));
+    // Run as root, the system's Chromium reads them as an unprivileged account.
+    QVERIFY(QFile::setPermissions(FPages.path(),
+                                  QFile::permissions(FPages.path()) | QFile::ReadOther | QFile::ExeOther));
+}
+
+void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn_data() {
+    QTest::addColumn<bool>("systemChromium");
+    QTest::newRow("built-in browser") << false;
+    QTest::newRow("system's Chromium") << true;
 }
 
 void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
+    QFETCH(bool, systemChromium);
     TQueue queue(u"GlintpageTest"_s);
     QVERIFY(queue.makeDefault(true));
-    TEngineWindow w;
+    TEngineWindow w({}, systemChromium);
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     QCOMPARE(printAll(w, {FThree, FOne}, w.form->PrintAll2), QStringList{u"Confirmation|Print All?"_s});
     QCOMPARE(w.form->ComboBox1->currentText(), u"PNG"_s);
