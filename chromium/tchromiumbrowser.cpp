@@ -228,6 +228,9 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     FServed = false;
     FDocumentRequest.clear();
     FTitle.clear();
+    FRequests = 0;
+    FRequestsDone = 0;
+    FProgress = 0;
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT LoadingStateChange(true); }, Qt::QueuedConnection);
     const auto navigate = [this, url] {
@@ -282,9 +285,23 @@ void TChromiumBrowser::finishLoad() {
         FTitle = page.at(0).toString().isEmpty() ? page.at(1).toString() : page.at(0).toString();
         if (FServed && FHttpStatus > 0)
             Q_EMIT ResponseStatus(FHttpStatus);
+        Q_EMIT LoadingProgressChange(1);
         Q_EMIT TitleChange(FTitle);
         Q_EMIT LoadingStateChange(false);
     });
+}
+
+void TChromiumBrowser::countRequest(bool done) {
+    if (!FLoading)
+        return;
+    ++(done ? FRequestsDone : FRequests);
+    // Chromium tells of no progress of its own: the share of the page's
+    // requests answered so far stands for it, and it never goes back.
+    const int percent = 10 + 80 * FRequestsDone / qMax(FRequests, 1);
+    if (percent > FProgress) {
+        FProgress = percent;
+        Q_EMIT LoadingProgressChange(percent / 100.0);
+    }
 }
 
 void TChromiumBrowser::failLoad(const QString &error, int httpStatus) {
@@ -328,7 +345,12 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         FServed = QUrl(response.value(u"url"_s).toString()).scheme().startsWith(u"http"_s);
     } else if (method == u"Fetch.requestPaused"_s) {
         responsePaused(params);
+    } else if (method == u"Network.requestWillBeSent"_s) {
+        countRequest(false);
+    } else if (method == u"Network.loadingFinished"_s) {
+        countRequest(true);
     } else if (method == u"Network.loadingFailed"_s) {
+        countRequest(true);
         // The document's body broke off after it had begun (cut short, reset);
         // an aborted one was only replaced by the next navigation.
         const QString errorText = params.value(u"errorText"_s).toString();

@@ -61,6 +61,8 @@ private:
     void evaluate(const QString &expression,
                   std::function<void(const QJsonValue &value, const QString &error)> reply);
     void finishLoad();
+    // A request of the page's load sent, or answered: the load's progress.
+    void countRequest(bool done);
     void failLoad(const QString &error, int httpStatus);
     void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
     void answerDevTools(bool success, const QVariantMap &result);
@@ -94,6 +96,10 @@ private:
     QString FDocumentRequest;
     QString FLoadError;
     int FHttpStatus = 0;
+    int FRequests = 0;
+    int FRequestsDone = 0;
+    // The load's progress last told, in percent.
+    int FProgress = 0;
     bool FServed = false;
     bool FLandscape = false;
     bool FPrintBackground = true;

@@ -187,6 +187,11 @@ void TestCaptureEngine::runShowsAndSavesWhatItsEngineDraws() {
     // Every box drawn, red or green: the page is shown while its frame is held.
     QTRY_VERIFY_WITH_TIMEOUT(modernCssUndrawn(browserAreaOnScreen(w)).isEmpty(), 60000);
     QCOMPARE(modernCssLacking(browserAreaOnScreen(w)), lacking);
+    // The status bar tells how far the load has come, as with either engine.
+    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(u"^ Loading\\.\\.\\. [1-9][0-9]?%$"_s)
+                                 .match(w.form->StatusPanel0->text())
+                                 .hasMatch(),
+                             30000);
     if (system) {
         // A resized window lays the page out anew at the area's size.
         w.form->resize(1200, 860);
