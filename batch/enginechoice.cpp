@@ -12,14 +12,24 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The system's Chromium the runs would start, when it is there to start.
+bool systemChromiumFound(QString *executable) {
+    *executable = TDevToolsPipe::DefaultExecutable();
+    return !executable->isEmpty() && QFileInfo(*executable).isExecutable();
+}
+
+} // namespace
+
 TEngineChoice ChooseEngine(const QString &asked) {
     TEngineChoice choice;
     if (!asked.isEmpty()) {
         choice.chromium = asked == u"chromium"_s;
         return choice;
     }
-    const QString executable = TDevToolsPipe::DefaultExecutable();
-    choice.chromium = !executable.isEmpty() && QFileInfo(executable).isExecutable();
+    QString executable;
+    choice.chromium = systemChromiumFound(&executable);
     if (!choice.chromium)
         choice.notice =
             u"the pages render with the embedded engine (Chromium %1, which gets no security fixes): no "
@@ -52,7 +62,6 @@ TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool w
 TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins,
                            QObject *parent)
     : QObject(parent) {
-    QDir().mkpath(QFileInfo(options.logFile).absolutePath());
     launch(options, false, logins);
 }
 
@@ -64,11 +73,16 @@ void TRunChromium::launch(const TEngineOptions &options, bool noSandbox,
 
 TRunChromium::~TRunChromium() = default;
 
+QString BuiltInBrowserCaption() {
+    return u"Built-in browser (Chromium %1)"_s.arg(
+        QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0));
+}
+
 TEngineOffer SystemChromiumOffer(const TEngineOptions &options,
                                  std::function<QList<QNetworkCookie>()> logins) {
     TEngineOffer offer;
-    const QString executable = TDevToolsPipe::DefaultExecutable();
-    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+    QString executable;
+    if (!systemChromiumFound(&executable))
         offer.unavailable = u"No system Chromium was found: install the chromium package."_s;
     // Asking Chromium its version takes a start of it: only once the name is shown.
     offer.caption = [executable, version = std::make_shared<QString>()] {

@@ -51,6 +51,9 @@ private:
     std::unique_ptr<TDevToolsPipe> FPipe;
 };
 
+// The window's own browser as a menu names it: "Built-in browser (Chromium 102)".
+QString BuiltInBrowserCaption();
+
 // The system's Chromium as the engine of the window's runs: one Chromium per
 // run, with its sandbox, handed what logins() gives at the run's start.
 TEngineOffer SystemChromiumOffer(const TEngineOptions &options,

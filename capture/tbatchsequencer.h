@@ -76,7 +76,6 @@ public:
     // The engine the next run captures with, from its start on; one that
     // takes over from another forgets what that one had under way.
     void useEngine(TBrowserEngine *engine);
-    TBrowserEngine *engine() const { return FEngine; }
 
     // The Start/Stop button and File > Start. Errors escape as TAppError.
     void ButtonStartClick();

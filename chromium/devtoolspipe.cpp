@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -220,6 +221,7 @@ bool TDevToolsPipe::start(QString *error) {
     }
     const int childIn = aboveFour(commands[1]);
     const int childOut = aboveFour(replies[1]);
+    QDir().mkpath(QFileInfo(FLaunch.logFile).absolutePath());
     const int log = aboveFour(::open(QFile::encodeName(FLaunch.logFile).constData(),
                                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     const int nothing = aboveFour(::open("/dev/null", O_RDONLY | O_CLOEXEC));

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <cstdio>
 #include <memory>
@@ -129,8 +128,7 @@ int RunGlintpage(int argc, char **argv) {
             auto embedded =
                 std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
             // The window's runs may capture with the system's Chromium, logged in as the window is.
-            captureEngines.browserCaption = u"Built-in browser (Chromium %1)"_s.arg(
-                QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0));
+            captureEngines.browserCaption = BuiltInBrowserCaption();
             captureEngines.system =
                 SystemChromiumOffer(engineOptions, [browser = embedded.get()] { return browser->Logins(); });
             engineHere = std::move(embedded);

@@ -14,6 +14,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The choice's key in settings.ini, and its two values.
+const QString kKey = u"CaptureEngine"_s;
 const QString kSystem = u"System"_s;
 const QString kBuiltIn = u"BuiltIn"_s;
 

@@ -34,15 +34,10 @@ struct TCaptureEngineControls {
 class TCaptureEngine : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kKey = QStringLiteral("CaptureEngine");
-
     TCaptureEngine(TBrowserEngine *browser, TCaptureEngines engines, TBatchSequencer *sequencer,
                    TBrowserHost *browserHost, TSettingsBinding *settings,
                    const TCaptureEngineControls &controls, QObject *parent);
     ~TCaptureEngine() override;
-
-    // Whether the next run captures with the system's Chromium.
-    bool systemChosen() const;
 
     // The window is closing: the run's Chromium ends now.
     void ClosingStarted();
@@ -51,6 +46,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether the next run captures with the system's Chromium.
+    bool systemChosen() const;
     void runStarted();
     void runEnded();
     // Hands the run back to the window's browser; the run's engine goes.

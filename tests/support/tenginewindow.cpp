@@ -23,7 +23,7 @@ TEngineWindow::TEngineWindow(const QByteArray &settings, bool systemChromium) {
     folders.documents = dir.filePath(u"Documents"_s);
     TCaptureEngines engines;
     if (systemChromium) {
-        engines.browserCaption = u"Built-in browser"_s;
+        engines.browserCaption = BuiltInBrowserCaption();
         engines.system =
             SystemChromiumOffer(TEngineApp::DefaultOptions(folders, u"QUILLAN"_s, u"Glintpage"_s),
                                 [this] { return engine.Logins(); });

@@ -10,6 +10,7 @@
 #include "txvfb.h"
 
 #include "app/inistore.h"
+#include "batch/enginechoice.h"
 #include "chromium/tscreencastview.h"
 #include "ui/tstatuspanel.h"
 
@@ -134,7 +135,7 @@ void TestCaptureEngine::menuNamesTheEnginesAndKeepsTheChoice() {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.form->Advanced1->menuAction()).center());
     QTRY_VERIFY(w.form->Advanced1->isVisible());
     w.form->Advanced1->hide();
-    QCOMPARE(builtIn->text(), u"Built-in browser"_s);
+    QCOMPARE(builtIn->text(), BuiltInBrowserCaption());
     if (!chromium.isEmpty()) {
         QVERIFY2(system->toolTip().contains(u"No system Chromium was found"_s),
                  qPrintable(system->toolTip()));
