@@ -16,6 +16,12 @@ while [ $# -gt 0 ]; do
     configure="$configure $1"
     shift
 done
+# Ninja where the folder is new: it runs CMake's code generators and the
+# compiler with less waiting than make does; a folder made before keeps its
+# generator.
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+    configure="-G Ninja $configure"
+fi
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo $configure
 if [ -n "$targets" ]; then

@@ -1,22 +1,19 @@
 #!/bin/sh
 # Builds the libFuzzer targets (clang 14, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from
-# its seed corpus in tests/fuzz/corpus/ and its dictionary. Prints the
-# executions and the coverage each reached; fails when any target finds a
-# crash, a hang, a leak, a sanitizer report or a broken invariant (the input
-# is kept under build-fuzz/findings/).
+# UndefinedBehaviorSanitizer, in the sanitizer build: scripts/build-sanitize.sh)
+# and runs each for a bounded time, as many side by side as the machine has
+# cores, starting from its seed corpus in tests/fuzz/corpus/ and its
+# dictionary. Prints the executions and the coverage each reached; fails when
+# any target finds a crash, a hang, a leak, a sanitizer report or a broken
+# invariant (the input is kept under build-sanitize/findings/).
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]     defaults: all, 20
 set -eu
 cd "$(dirname "$0")/.."
 WHICH="${1:-all}"
 SECONDS_EACH="${2:-20}"
-BUILD=build-fuzz
+BUILD=build-sanitize
 
-scripts/install-deps.sh clang-14 libfuzzer-14-dev
-# Warnings are gcc's errors in the other builds; clang's own set is not held to that here.
-cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=OFF -DGLINTPAGE_FUZZ=ON -DGLINTPAGE_SANITIZE=address,undefined -DGLINTPAGE_WERROR=OFF >/dev/null
-cmake --build "$BUILD" --target glintpage_fuzzers -j"$(nproc)"
+scripts/build-sanitize.sh glintpage_fuzzers >/dev/null
 
 if [ "$WHICH" = all ]; then
     TARGETS=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
@@ -25,24 +22,44 @@ else
 fi
 
 mkdir -p "$BUILD/findings"
-status=0
-summary=""
-for t in $TARGETS; do
+# One target's run; its log and its result ("ok" or "FAILED") go beside its findings.
+fuzz_one() {
+    t="$1"
     work="$BUILD/corpus/$t"
     mkdir -p "$work"
     dict=""
     [ -f "tests/fuzz/$t.dict" ] && dict="-dict=tests/fuzz/$t.dict"
-    log="$BUILD/findings/$t.log"
-    echo "fuzz: $t for ${SECONDS_EACH}s"
     # shellcheck disable=SC2086
     if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
         LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp" \
         "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" $dict \
-        "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
-        result=ok
+        "$work" "tests/fuzz/corpus/$t" >"$BUILD/findings/$t.log" 2>&1; then
+        echo ok >"$BUILD/findings/$t.result"
     else
-        result=FAILED
+        echo FAILED >"$BUILD/findings/$t.result"
+    fi
+}
+
+running=0
+for t in $TARGETS; do
+    rm -f "$BUILD/findings/$t.result"
+    echo "fuzz: $t for ${SECONDS_EACH}s"
+    fuzz_one "$t" &
+    running=$((running + 1))
+    if [ "$running" -ge "$(nproc)" ]; then
+        wait
+        running=0
+    fi
+done
+wait
+
+status=0
+summary=""
+for t in $TARGETS; do
+    log="$BUILD/findings/$t.log"
+    result=$(cat "$BUILD/findings/$t.result" 2>/dev/null || echo FAILED)
+    if [ "$result" != ok ]; then
         status=1
         tail -n 40 "$log" >&2
     fi

@@ -8,6 +8,7 @@ PACKAGES="
 cmake
 g++
 make
+ninja-build
 qt6-base-dev
 qt6-webengine-dev
 qt6-pdf-dev

@@ -1,14 +1,15 @@
 #!/bin/sh
 # Installs what Glintpage needs, checks the formatting, builds with warnings
-# as errors and runs the whole test suite; then builds again with the
-# address and undefined-behaviour sanitizers and runs the tests that do not
-# start the browser engine (Chromium brings its own allocator and cannot run
-# under them). As root the tests run in a network namespace of their own that
-# has only a loopback device, so nothing a test or the browser engine does
-# can leave the machine. GLINTPAGE_SANITIZE=0 skips the sanitizer run. Last,
-# every fuzz target runs briefly (GLINTPAGE_FUZZ_SECONDS each, 20 by default;
-# 0 skips them), so a parser that crashes on an input it once survived is
-# caught here.
+# as errors and runs the whole test suite, while it builds again beside the
+# suite with the address and undefined-behaviour sanitizers
+# (scripts/build-sanitize.sh); then runs the tests that do not start the
+# browser engine in that build (Chromium brings its own allocator and cannot
+# run under them). As root the tests run in a network
+# namespace of their own that has only a loopback device, so nothing a test or
+# the browser engine does can leave the machine. GLINTPAGE_SANITIZE=0 skips
+# the sanitizer run. Last, every fuzz target runs briefly, from the same
+# sanitizer build (GLINTPAGE_FUZZ_SECONDS each, 20 by default; 0 skips them),
+# so a parser that crashes on an input it once survived is caught here.
 #
 # scripts/test.sh --under-load runs the suites (not the builds) beside twice
 # as many busy loops as the machine has cores, as on a machine doing other
@@ -23,6 +24,7 @@ if [ "${1:-}" = "--under-load" ]; then
 fi
 busy_pids=""
 cupsd_pid=""
+sanitize_pid=""
 start_load() {
     [ "$under_load" = 1 ] || return 0
     for _ in $(seq $(($(nproc) * 2))); do
@@ -35,12 +37,44 @@ stop_load() {
     for pid in $busy_pids; do kill "$pid" 2>/dev/null || true; done
     busy_pids=""
 }
-trap 'stop_load; [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true' EXIT
+cleanup() {
+    stop_load
+    [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true
+    [ -z "$sanitize_pid" ] || kill -- "-$sanitize_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+# Each stage's time, printed at the end.
+stage_times=""
+stage_began=$(date +%s)
+end_stage() {
+    now=$(date +%s)
+    stage_times="$stage_times$(printf '  %-46s %5d s' "$1" $((now - stage_began)))
+"
+    stage_began=$now
+}
+
 scripts/install-deps.sh clang-format
 scripts/check-format.sh
+end_stage "packages and the format check"
 # The run command's configuration (warnings are errors in every build here),
 # so that what it built is not built again.
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh
+end_stage "the program and its tests"
+
+# The sanitizer build makes its tests and the fuzzers, which share its
+# libraries. The main suite spends much of its time waiting on pages and
+# processes, so that build runs beside it, at the lowest priority, on the
+# time the suite leaves idle; in a process group of its own, to be stopped
+# with everything it started when this command ends early.
+sanitize_targets=""
+[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
+[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
+sanitize_log=$(mktemp)
+if [ -n "$sanitize_targets" ]; then
+    # shellcheck disable=SC2086
+    setsid -w nice -n 19 scripts/build-sanitize.sh $sanitize_targets >"$sanitize_log" 2>&1 &
+    sanitize_pid=$!
+fi
 
 run_ctest() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -64,14 +98,26 @@ fi
 start_load
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
 stop_load
+end_stage "the main suite (the sanitizer build beside it)"
+if [ -n "$sanitize_pid" ]; then
+    if ! wait "$sanitize_pid"; then
+        sanitize_pid=""
+        tail -n 60 "$sanitize_log" >&2
+        echo "test: the sanitizer build failed" >&2
+        exit 1
+    fi
+    sanitize_pid=""
+    end_stage "the rest of the sanitizer build"
+fi
+rm -f "$sanitize_log"
 if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
-    # Only the tests it runs, and what they need.
-    GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DGLINTPAGE_SANITIZE=address,undefined \
-        -DCMAKE_BUILD_TYPE=Debug --target glintpage_engine_free_tests >/dev/null
     start_load
     (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
     stop_load
+    end_stage "the sanitizer suite"
 fi
 if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
     scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}"
+    end_stage "the fuzz targets"
 fi
+printf '\ntest: every stage passed\n%s' "$stage_times"

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds, into ./build-sanitize, what runs under AddressSanitizer and
+# UndefinedBehaviorSanitizer: the tests that do not start a browser engine
+# (Chromium brings its own allocator and cannot run under them) and the
+# libFuzzer targets. One clang build serves both, so the libraries they share
+# are compiled once; it is unoptimised, which costs the fuzzers executions but
+# halves the build.
+#   scripts/build-sanitize.sh [TARGET...]   default: the tests and the fuzzers
+set -eu
+cd "$(dirname "$0")/.."
+targets="${*:-glintpage_engine_free_tests glintpage_fuzzers}"
+scripts/install-deps.sh clang-14 libfuzzer-14-dev
+# Warnings are gcc's errors in the main build; clang's own set is not held to that here.
+# shellcheck disable=SC2086
+GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+    -DGLINTPAGE_FUZZ=ON -DGLINTPAGE_SANITIZE=address,undefined -DGLINTPAGE_WERROR=OFF \
+    --target ${targets}
