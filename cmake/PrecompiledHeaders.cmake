@@ -1,12 +1,12 @@
 # Most units include a good part of Qt. Each group of targets starts its units
 # from one precompiled header of those includes, made once per build by one
-# target of the group. gcc takes a precompiled header only where every macro
-# defined when it was made is defined alike (-Winvalid-pch, an error here), so
-# the target that makes a group's header is the one with the fewest Qt modules
-# in the group, and every other member links at least those. gcc only: the
-# clang sanitizer build compiles every unit from its own includes.
-option(GLINTPAGE_PCH "Precompile the Qt headers most units include (gcc)" ON)
-if(GLINTPAGE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# target of the group. A compiler takes a precompiled header only where every
+# macro defined when it was made is defined alike (gcc warns, which is an error
+# here; clang fails), so the target that makes a group's header is the one with
+# the fewest Qt modules in the group, and every other member links at least
+# those. The fuzz targets compile from their own includes.
+option(GLINTPAGE_PCH "Precompile the Qt headers most units include" ON)
+if(GLINTPAGE_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(GLINTPAGE_PCH_ACTIVE ON)
 endif()
 

@@ -4,7 +4,7 @@
 # (Chromium brings its own allocator and cannot run under them) and the
 # libFuzzer targets. One clang build serves both, so the libraries they share
 # are compiled once; it is unoptimised, which costs the fuzzers executions but
-# halves the build.
+# shortens the build.
 #   scripts/build-sanitize.sh [TARGET...]   default: the tests and the fuzzers
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,10 +1,9 @@
 #!/bin/sh
 # Installs what Glintpage needs, checks the formatting, builds with warnings
-# as errors and runs the whole test suite, while it builds again beside the
-# suite with the address and undefined-behaviour sanitizers
-# (scripts/build-sanitize.sh); then runs the tests that do not start the
-# browser engine in that build (Chromium brings its own allocator and cannot
-# run under them). As root the tests run in a network
+# as errors and runs the whole test suite; then builds again with the
+# address and undefined-behaviour sanitizers (scripts/build-sanitize.sh) and
+# runs the tests that do not start the browser engine (Chromium brings its own
+# allocator and cannot run under them). As root the tests run in a network
 # namespace of their own that has only a loopback device, so nothing a test or
 # the browser engine does can leave the machine. GLINTPAGE_SANITIZE=0 skips
 # the sanitizer run. Last, every fuzz target runs briefly, from the same
@@ -24,7 +23,6 @@ if [ "${1:-}" = "--under-load" ]; then
 fi
 busy_pids=""
 cupsd_pid=""
-sanitize_pid=""
 start_load() {
     [ "$under_load" = 1 ] || return 0
     for _ in $(seq $(($(nproc) * 2))); do
@@ -40,7 +38,6 @@ stop_load() {
 cleanup() {
     stop_load
     [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true
-    [ -z "$sanitize_pid" ] || kill -- "-$sanitize_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 # Each stage's time, printed at the end.
@@ -60,21 +57,6 @@ end_stage "packages and the format check"
 # so that what it built is not built again.
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh
 end_stage "the program and its tests"
-
-# The sanitizer build makes its tests and the fuzzers, which share its
-# libraries. The main suite spends much of its time waiting on pages and
-# processes, so that build runs beside it, at the lowest priority, on the
-# time the suite leaves idle; in a process group of its own, to be stopped
-# with everything it started when this command ends early.
-sanitize_targets=""
-[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
-[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
-sanitize_log=$(mktemp)
-if [ -n "$sanitize_targets" ]; then
-    # shellcheck disable=SC2086
-    setsid -w nice -n 19 scripts/build-sanitize.sh $sanitize_targets >"$sanitize_log" 2>&1 &
-    sanitize_pid=$!
-fi
 
 run_ctest() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -98,18 +80,16 @@ fi
 start_load
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
 stop_load
-end_stage "the main suite (the sanitizer build beside it)"
-if [ -n "$sanitize_pid" ]; then
-    if ! wait "$sanitize_pid"; then
-        sanitize_pid=""
-        tail -n 60 "$sanitize_log" >&2
-        echo "test: the sanitizer build failed" >&2
-        exit 1
-    fi
-    sanitize_pid=""
-    end_stage "the rest of the sanitizer build"
+end_stage "the main suite"
+# The sanitizer build makes its tests and the fuzzers, which share its libraries.
+sanitize_targets=""
+[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
+[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
+if [ -n "$sanitize_targets" ]; then
+    # shellcheck disable=SC2086
+    scripts/build-sanitize.sh $sanitize_targets >/dev/null
+    end_stage "the sanitizer build (its tests and the fuzzers)"
 fi
-rm -f "$sanitize_log"
 if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
     start_load
     (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
