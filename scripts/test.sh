@@ -45,7 +45,7 @@ stage_times=""
 stage_began=$(date +%s)
 end_stage() {
     now=$(date +%s)
-    stage_times="$stage_times$(printf '  %-46s %5d s' "$1" $((now - stage_began)))
+    stage_times="$stage_times$(printf '  %-50s %5d s' "$1" $((now - stage_began)))
 "
     stage_began=$now
 }
