@@ -219,7 +219,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         say(notice);
     std::unique_ptr<TRunChromium> chromium;
     if (engine.chromium)
-        chromium = std::make_unique<TRunChromium>(engineOptions, options.noSandbox, !options.freshProfile);
+        chromium = std::make_unique<TRunChromium>(engineOptions, options.noSandbox, options.freshProfile);
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
     QApplication::setApplicationVersion(identity.FileVersion);
@@ -248,6 +248,11 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
             more.push_back(std::make_unique<TWebEngineBrowser>(first.get()));
             engines.append(more.back().get());
         }
+    }
+    // Nobody can see what was done to a page unasked: stderr says it.
+    for (TBrowserEngine *page : std::as_const(engines)) {
+        QObject::connect(page, &TBrowserEngine::JavaScriptDialogAnswered, &app, say);
+        QObject::connect(page, &TBrowserEngine::PageScriptStopped, &app, say);
     }
     int signalNumber = 0;
     int exitCode = 0;
@@ -294,7 +299,21 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         });
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
-        runner.start(entries, options.report.isEmpty() ? nullptr : &report);
+        TReportWriter *rows = options.report.isEmpty() ? nullptr : &report;
+        if (chromium) {
+            // A Chromium that cannot make a page is said once, with the
+            // reason, before any entry: every entry would fail alike.
+            const int deadline = int(qBound(1000.0, options.timeoutSeconds * 1000, 60000.0));
+            chromium->pipe()->probe(deadline, [&runner, &entries, rows, &exitCode](const QString &unusable) {
+                if (unusable.isEmpty())
+                    return runner.start(entries, rows);
+                say(u"--engine chromium: the system's Chromium cannot be used: "_s + unusable);
+                exitCode = 3;
+                QCoreApplication::quit();
+            });
+        } else {
+            runner.start(entries, rows);
+        }
         QApplication::exec();
         if (terminal && total > 0)
             std::fputc('\n', ProgramStderr());

@@ -46,14 +46,14 @@ QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot) {
                          : QString();
 }
 
-TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool withLogins) {
+TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool freshProfile) {
     QDir().mkpath(QFileInfo(options.logFile).absolutePath());
     SendStandardErrorTo(options.logFile);
     QList<QNetworkCookie> cookies;
     QString error;
-    if (withLogins && !ReadProfileCookies(options.cacheFolder, &cookies, &error))
+    if (!freshProfile && !ReadProfileCookies(options.cacheFolder, &cookies, &error))
         SayLine(error + u"; the pages load without the window's logins"_s);
-    launch(options, noSandbox, cookies);
+    launch(options, noSandbox, freshProfile, cookies);
     connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, this, [](const QString &reason) {
         SayLine(u"Chromium did not take the window's logins: "_s + reason);
     });
@@ -62,13 +62,20 @@ TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool w
 TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins,
                            QObject *parent)
     : QObject(parent) {
-    launch(options, false, logins);
+    launch(options, false, false, logins);
 }
 
-void TRunChromium::launch(const TEngineOptions &options, bool noSandbox,
+void TRunChromium::launch(const TEngineOptions &options, bool noSandbox, bool freshProfile,
                           const QList<QNetworkCookie> &cookies) {
-    FPipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{
-        TDevToolsPipe::DefaultExecutable(), FProfile.path(), options.logFile, noSandbox, cookies});
+    TChromiumAccount account;
+    // Beside the embedded engine's profile, which is "cache".
+    const QString userProfile = QFileInfo(options.cacheFolder).absolutePath() + u"/chromium"_s;
+    if (ChromiumAccountFor(noSandbox, &account, &FError) &&
+        FFolders.make(account, userProfile, freshProfile, &FError) && !FFolders.notice().isEmpty())
+        SayLine(FFolders.notice());
+    FPipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{TDevToolsPipe::DefaultExecutable(), account,
+                                                            FFolders.profile(), FFolders.run(),
+                                                            options.logFile, noSandbox, cookies, FError});
 }
 
 TRunChromium::~TRunChromium() = default;

@@ -6,7 +6,8 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
+
+#include "chromium/chromiumfolders.h"
 
 #include <functional>
 #include <memory>
@@ -30,24 +31,28 @@ TEngineChoice ChooseEngine(const QString &asked);
 QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot);
 
 // The system's Chromium for one run: what it prints goes to the engine's
-// log, and its profile is a folder of the run's own, removed once it ends.
+// log; its profile is the one kept from run to run (TChromiumFolders), or a
+// fresh one of the run's own, removed once it ends.
 class TRunChromium : public QObject {
     Q_OBJECT
 public:
     // A run nobody watches: what the libraries print goes to the engine's log
     // from now on too, and the window's logins (read from its profile on
-    // disk) are handed to Chromium unless withLogins is false. What stands in
-    // the way of the logins is said, and the run goes on.
-    TRunChromium(const TEngineOptions &options, bool noSandbox, bool withLogins);
+    // disk) are handed to Chromium unless a fresh profile is asked for. What
+    // stands in the way of the logins is said, and the run goes on.
+    TRunChromium(const TEngineOptions &options, bool noSandbox, bool freshProfile);
     // A run of the window, handed the window's logins as they stand.
     TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins, QObject *parent);
     ~TRunChromium() override;
     TDevToolsPipe *pipe() const { return FPipe.get(); }
 
 private:
-    void launch(const TEngineOptions &options, bool noSandbox, const QList<QNetworkCookie> &cookies);
+    void launch(const TEngineOptions &options, bool noSandbox, bool freshProfile,
+                const QList<QNetworkCookie> &cookies);
 
-    QTemporaryDir FProfile;
+    // Chromium ends, with the pipe, before its folders go.
+    TChromiumFolders FFolders;
+    QString FError;
     std::unique_ptr<TDevToolsPipe> FPipe;
 };
 

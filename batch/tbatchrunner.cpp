@@ -129,6 +129,10 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
             commitPart(s, u".mhtml"_s, u"archive"_s);
         });
         connect(engine, &TBrowserEngine::TitleChange, this, [&s](const QString &title) { s.title = title; });
+        connect(engine, &TBrowserEngine::PageScriptStopped, this, [&s](const QString &text) {
+            if (s.phase == TPhase::Loading || s.phase == TPhase::Waiting || s.phase == TPhase::Saving)
+                s.note = text;
+        });
         connect(engine, &TBrowserEngine::AddressChange, this,
                 [&s](const QString &address) { s.finalAddress = address; });
         connect(engine, &TBrowserEngine::RenderProcessGone, this, [this, &s](const QString &reason) {
@@ -240,6 +244,7 @@ void TBatchRunner::begin(TSlot &slot) {
     slot.phase = TPhase::Loading;
     slot.title.clear();
     slot.loadError.clear();
+    slot.note.clear();
     slot.httpStatus = 0;
     slot.pageHeight = 0;
     slot.finalAddress = slot.entry.address;
@@ -439,6 +444,9 @@ void TBatchRunner::writeRow(TSlot &slot, const QString &status, const QStringLis
     row.bytes = bytesOf(files);
     row.milliseconds = slot.clock.elapsed();
     row.error = error;
+    // A capture of a page whose script was stopped is still the page as it showed; the row says so.
+    if (status == u"ok"_s && !slot.note.isEmpty())
+        row.error = error.isEmpty() ? slot.note : error + u"; "_s + slot.note;
     ++FDone;
     if (status != u"ok"_s)
         ++FFailures;

@@ -70,6 +70,8 @@ private:
         QString title;
         QString finalAddress;
         QString loadError;
+        // What the engine did to the page unasked (a script stopped), for the row.
+        QString note;
         int httpStatus = 0;
         int pageHeight = 0; // a full-page screenshot's, once measured
         QElapsedTimer clock;

@@ -24,3 +24,10 @@ QString NotAWebAddress(const QString &entry);
 // error page's template, not a message); a page that asks for a login, HTTP
 // 401, says so.
 QString LoadFailureReason(const QString &error, int httpStatus);
+
+// Why an address cannot be captured though the browser could be asked for
+// it: one longer than the 2 MiB a browser takes, or a local file that is no
+// page (a device, a pipe, a file of the system's own such as those of /proc,
+// one the user may not read, a folder that cannot be listed). Empty when
+// nothing stands in the way; a missing file is the browser's to report.
+QString AddressRefusal(const QUrl &url);

@@ -172,6 +172,9 @@ Q_SIGNALS:
     void ArchiveSaved(const QString &error);
     // A JavaScript dialog was answered without asking anyone; text says which and how.
     void JavaScriptDialogAnswered(const QString &text);
+    // A script that kept the page from answering was stopped, so that the
+    // page could be captured as it shows; text says so.
+    void PageScriptStopped(const QString &text);
     // The process that renders the page ended abnormally.
     void RenderProcessGone(const QString &reason);
 

@@ -2,6 +2,7 @@
 
 #include "app/partfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,14 +12,17 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,16 +32,24 @@ extern char **environ;
 
 namespace {
 
-// The account Chromium runs as when the program runs as root: Chromium keeps
-// its sandbox only as another user.
-constexpr char kUnprivileged[] = "nobody";
-
 // How the child tells it did not become Chromium, as a shell does.
 constexpr int kCannotChangeAccount = 126;
 constexpr int kCannotExecute = 127;
 
 // How long a closing Chromium is given before it is killed.
 constexpr int kCloseGraceMs = 3000;
+
+// The longest message taken from Chromium: a picture of a whole page or an
+// archive of one comes within it; an endless one is not held in memory.
+constexpr qsizetype kMaxMessage = qsizetype(256) << 20;
+
+// What of the program's environment Chromium gets: its language, its time
+// zone and where programs are; nothing a secret could be kept in.
+bool passedOn(const QByteArray &entry) {
+    static const char *const kept[] = {"PATH=", "LANG=", "LANGUAGE=", "LC_", "TZ=", "TZDIR=", "FONTCONFIG_"};
+    return std::any_of(std::begin(kept), std::end(kept),
+                       [&entry](const char *prefix) { return entry.startsWith(prefix); });
+}
 
 // A descriptor of ours that is not 0 to 4, which the child's are made from.
 int aboveFour(int fd) {
@@ -108,6 +120,11 @@ QByteArray logTail(const QString &path) {
     return log.readAll();
 }
 
+QString lastLine(const QByteArray &tail) {
+    const QList<QByteArray> lines = tail.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.constLast()).trimmed().left(300);
+}
+
 } // namespace
 
 TDevToolsPipe::TDevToolsPipe(TChromiumLaunch launch, QObject *parent)
@@ -126,6 +143,8 @@ TDevToolsPipe::~TDevToolsPipe() {
         ::kill(pid_t(FPid), SIGKILL);
         waitForExit(FPid, kCloseGraceMs);
     }
+    // What it started and left behind goes with it.
+    ::kill(-pid_t(FPid), SIGKILL);
     FPid = 0;
     closeAll();
 }
@@ -152,25 +171,16 @@ QString TDevToolsPipe::VersionOf(const QString &executable) {
 bool TDevToolsPipe::start(QString *error) {
     if (FPid > 0)
         return true;
+    if (!FLaunch.refused.isEmpty()) {
+        *error = FLaunch.refused;
+        return false;
+    }
     if (FLaunch.executable.isEmpty()) {
         *error = u"no system Chromium was found (the chromium package, or GLINTPAGE_CHROMIUM)"_s;
         return false;
     }
-    const bool root = ::geteuid() == 0;
-    const passwd *account = root ? ::getpwnam(kUnprivileged) : nullptr;
-    if (root && !account && !FLaunch.noSandbox) {
-        *error = u"there is no account \"%1\" to run Chromium with its sandbox"_s.arg(
-            QLatin1String(kUnprivileged));
-        return false;
-    }
-    const bool drop = account && !FLaunch.noSandbox;
-    QDir().mkpath(FLaunch.profileFolder);
-    if (drop && ::chown(QFile::encodeName(FLaunch.profileFolder).constData(), account->pw_uid,
-                        account->pw_gid) != 0) {
-        *error = u"Chromium's profile folder %1 cannot be given to \"%2\": %3"_s.arg(
-            FLaunch.profileFolder, QLatin1String(kUnprivileged), SystemErrorText(errno));
-        return false;
-    }
+    const TChromiumAccount &account = FLaunch.account;
+    const bool drop = !account.name.isEmpty();
 
     // Everything the child needs is made before it is forked: after the fork
     // only calls that are safe in a copy of a threaded process are made.
@@ -189,15 +199,22 @@ bool TDevToolsPipe::start(QString *error) {
         arguments.insert(1, "--no-sandbox");
     QList<QByteArray> environment;
     for (char **e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("HOME=") && !entry.startsWith("XDG_CONFIG_HOME=") &&
-            !entry.startsWith("XDG_CACHE_HOME="))
-            environment.append(entry);
+        if (passedOn(QByteArray(*e)))
+            environment.append(QByteArray(*e));
     }
-    // The account's own folders would be another user's: the profile holds them.
-    const QByteArray home = QFile::encodeName(FLaunch.profileFolder);
+    // The account's own folders would be another user's, and the program's
+    // temporary folder may be out of its reach: the run folder holds them.
+    const QByteArray home = QFile::encodeName(FLaunch.runFolder);
+    const QByteArray temporary = home + "/tmp";
+    if (::mkdir(temporary.constData(), 0700) == 0 && drop &&
+        ::chown(temporary.constData(), account.uid, account.gid) != 0) {
+        *error = u"Chromium's temporary folder cannot be given to \"%1\": %2"_s.arg(account.name,
+                                                                                    SystemErrorText(errno));
+        return false;
+    }
     environment << "HOME=" + home << "XDG_CONFIG_HOME=" + home + "/config"
-                << "XDG_CACHE_HOME=" + home + "/cache";
+                << "XDG_CACHE_HOME=" + home + "/cache"
+                << "TMPDIR=" + temporary;
     std::vector<char *> argv;
     for (QByteArray &a : arguments)
         argv.push_back(a.data());
@@ -226,11 +243,13 @@ bool TDevToolsPipe::start(QString *error) {
                                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     const int nothing = aboveFour(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     const pid_t parent = ::getpid();
-    const uid_t uid = drop ? account->pw_uid : 0;
-    const gid_t gid = drop ? account->pw_gid : 0;
+    const uid_t uid = drop ? account.uid : 0;
+    const gid_t gid = drop ? account.gid : 0;
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A group of its own, ended whole with it.
+        ::setpgid(0, 0);
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(kCannotChangeAccount);
         // Chromium ends with the program, however the program ends.
@@ -261,7 +280,6 @@ bool TDevToolsPipe::start(QString *error) {
         return false;
     }
     FPid = pid;
-    FAccount = drop ? QLatin1String(kUnprivileged) : QString();
     FIn = commands[0];
     FOut = replies[0];
     ::fcntl(FIn, F_SETFL, ::fcntl(FIn, F_GETFL) | O_NONBLOCK);
@@ -271,6 +289,19 @@ bool TDevToolsPipe::start(QString *error) {
     FWriteNotifier = new QSocketNotifier(FIn, QSocketNotifier::Write, this);
     FWriteNotifier->setEnabled(false);
     connect(FWriteNotifier, &QSocketNotifier::activated, this, &TDevToolsPipe::writable);
+    // The process's end, not the pipe's: what it started may hold the pipe open.
+    FExitFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (FExitFd >= 0) {
+        ::fcntl(FExitFd, F_SETFD, FD_CLOEXEC);
+        FExitNotifier = new QSocketNotifier(FExitFd, QSocketNotifier::Read, this);
+        connect(FExitNotifier, &QSocketNotifier::activated, this, [this] { lost(u"Chromium ended"_s); });
+    }
+    if (!FDeadlines) {
+        FDeadlines = new QTimer(this);
+        FDeadlines->setInterval(250);
+        connect(FDeadlines, &QTimer::timeout, this, &TDevToolsPipe::checkDeadlines);
+    }
+    FScanned = 0;
     FAnswered = false;
     if (!FLaunch.cookies.isEmpty()) {
         // The first command: every page is made after it.
@@ -284,7 +315,7 @@ bool TDevToolsPipe::start(QString *error) {
 }
 
 void TDevToolsPipe::send(const QString &method, const QJsonObject &params, const QString &sessionId,
-                         TReply reply) {
+                         TReply reply, int deadlineMs) {
     QString error;
     if (!start(&error)) {
         if (reply)
@@ -296,10 +327,31 @@ void TDevToolsPipe::send(const QString &method, const QJsonObject &params, const
     QJsonObject message{{u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}};
     if (!sessionId.isEmpty())
         message.insert(u"sessionId"_s, sessionId);
-    if (reply)
-        FReplies.insert(id, std::move(reply));
+    FReplies.insert(id,
+                    {std::move(reply), sessionId, method, QDateTime::currentMSecsSinceEpoch() + deadlineMs});
+    if (!FDeadlines->isActive())
+        FDeadlines->start();
     FWriteBuffer += QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
     writable();
+}
+
+void TDevToolsPipe::probe(int deadlineMs, std::function<void(const QString &error)> done) {
+    send(
+        u"Browser.getVersion"_s, {}, {},
+        [this, deadlineMs, done](const QJsonObject &, const QString &error) {
+            if (!error.isEmpty())
+                return done(error);
+            send(
+                u"Target.createTarget"_s, {{u"url"_s, u"about:blank"_s}}, {},
+                [this, done](const QJsonObject &created, const QString &failure) {
+                    if (!failure.isEmpty())
+                        return done(u"no page can be made: "_s + failure);
+                    send(u"Target.closeTarget"_s, {{u"targetId"_s, created.value(u"targetId"_s)}});
+                    done(QString());
+                },
+                deadlineMs);
+        },
+        deadlineMs);
 }
 
 void TDevToolsPipe::writable() {
@@ -330,23 +382,36 @@ void TDevToolsPipe::readable() {
         if (n <= 0)
             return lost(u"Chromium ended"_s);
         FReadBuffer.append(chunk, n);
+        if (FReadBuffer.size() > kMaxMessage && FReadBuffer.indexOf('\0', FScanned) < 0)
+            return lost(u"Chromium sent a message of more than %1 MiB"_s.arg(kMaxMessage >> 20));
     }
+    // Each byte is looked at once, however long a message comes in.
+    qsizetype start = 0;
     qsizetype end = 0;
-    while ((end = FReadBuffer.indexOf('\0')) >= 0) {
-        const QByteArray message = FReadBuffer.left(end);
-        FReadBuffer.remove(0, end + 1);
+    while ((end = FReadBuffer.indexOf('\0', qMax(start, FScanned))) >= 0) {
+        const QByteArray message = FReadBuffer.mid(start, end - start);
+        start = end + 1;
+        FScanned = start;
         dispatch(message);
         // A handler may have lost the connection meanwhile.
         if (FOut < 0)
             return;
     }
+    FReadBuffer.remove(0, start);
+    FScanned = FReadBuffer.size();
 }
 
 void TDevToolsPipe::dispatch(const QByteArray &message) {
+    QJsonParseError parsed{};
+    const QJsonDocument document = QJsonDocument::fromJson(message, &parsed);
+    const QJsonObject object = document.object();
+    if (parsed.error != QJsonParseError::NoError || !document.isObject() ||
+        (!object.value(u"id"_s).isDouble() && !object.value(u"method"_s).isString()))
+        return lost(u"Chromium's answer is not the DevTools protocol: \"%1\""_s.arg(
+            QString::fromUtf8(message.left(60))));
     FAnswered = true;
-    const QJsonObject object = QJsonDocument::fromJson(message).object();
     if (object.contains(u"id"_s)) {
-        const TReply reply = FReplies.take(object.value(u"id"_s).toInt());
+        const TReply reply = FReplies.take(object.value(u"id"_s).toInt()).reply;
         if (!reply)
             return;
         const QJsonObject error = object.value(u"error"_s).toObject();
@@ -354,49 +419,111 @@ void TDevToolsPipe::dispatch(const QByteArray &message) {
               error.isEmpty() ? QString() : error.value(u"message"_s).toString(u"the command failed"_s));
         return;
     }
-    Q_EMIT protocolEvent(object.value(u"sessionId"_s).toString(), object.value(u"method"_s).toString(),
-                         object.value(u"params"_s).toObject());
+    const QString method = object.value(u"method"_s).toString();
+    const QJsonObject params = object.value(u"params"_s).toObject();
+    // A page that is gone answers nothing more.
+    if (method == u"Target.detachedFromTarget"_s)
+        failSession(params.value(u"sessionId"_s).toString(), u"the page was closed"_s);
+    Q_EMIT protocolEvent(object.value(u"sessionId"_s).toString(), method, params);
+}
+
+void TDevToolsPipe::failSession(const QString &sessionId, const QString &why) {
+    if (sessionId.isEmpty())
+        return;
+    QList<TReply> open;
+    for (auto it = FReplies.begin(); it != FReplies.end();) {
+        if (it->sessionId == sessionId) {
+            open.append(it->reply);
+            it = FReplies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const TReply &reply : open) {
+        if (reply)
+            reply({}, why);
+    }
+}
+
+void TDevToolsPipe::checkDeadlines() {
+    if (FReplies.isEmpty())
+        return FDeadlines->stop();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<int> late;
+    for (auto it = FReplies.cbegin(); it != FReplies.cend(); ++it) {
+        if (it->deadline > now)
+            continue;
+        // The browser itself no longer answers: nothing of it can be trusted.
+        if (it->sessionId.isEmpty())
+            return lost(u"Chromium did not answer %1 in time"_s.arg(it->method));
+        late.append(it.key());
+    }
+    for (const int id : late) {
+        const TPending pending = FReplies.take(id);
+        if (pending.reply)
+            pending.reply({}, u"the page did not answer %1 in time"_s.arg(pending.method));
+    }
 }
 
 void TDevToolsPipe::lost(const QString &why) {
     if (FPid <= 0)
         return;
     int status = 0;
-    if (!waitForExit(FPid, kCloseGraceMs, &status)) {
+    if (!waitForExit(FPid, why == u"Chromium ended"_s ? kCloseGraceMs : 0, &status)) {
         ::kill(pid_t(FPid), SIGKILL);
-        waitForExit(FPid, kCloseGraceMs);
+        waitForExit(FPid, kCloseGraceMs, &status);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     // Why Chromium could not start is said by our child before it became
     // Chromium, or by Chromium in its own output only.
     QString reason = why;
-    if (!FAnswered && code == kCannotChangeAccount)
-        reason = u"Chromium cannot be started as the account \"%1\" here"_s.arg(FAccount);
-    else if (!FAnswered && code == kCannotExecute)
+    if (!FAnswered && code == kCannotChangeAccount) {
+        reason = u"Chromium cannot be started as the account \"%1\" here"_s.arg(account());
+    } else if (!FAnswered && code == kCannotExecute) {
         reason = u"Chromium cannot be started: %1 cannot be run"_s.arg(FLaunch.executable);
-    else if (!FAnswered && logTail(FLaunch.logFile).contains("No usable sandbox"))
+    } else if (!FAnswered && logTail(FLaunch.logFile).contains("No usable sandbox")) {
         reason = u"the system gives Chromium no sandbox (user namespaces are off); add --no-sandbox to run "
                  u"it without one"_s;
+    } else if (!FAnswered) {
+        // What a Chromium that never answered said last is all there is to go by.
+        QStringList said;
+        if (WIFEXITED(status))
+            said << u"exit code %1"_s.arg(code);
+        else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+            said << u"ended by signal %1"_s.arg(WTERMSIG(status));
+        if (const QString last = lastLine(logTail(FLaunch.logFile)); !last.isEmpty())
+            said << u"its last line: "_s + last;
+        if (!said.isEmpty())
+            reason += u" ("_s + said.join(u"; "_s) + u')';
+    }
+    ::kill(-pid_t(FPid), SIGKILL);
     FPid = 0;
     closeAll();
     // The pages hear of it first, and may start Chromium again at once; the
     // commands left open are then answered, for whoever still waits on one.
-    const QHash<int, TReply> open = std::exchange(FReplies, {});
+    const QHash<int, TPending> open = std::exchange(FReplies, {});
     Q_EMIT ended(reason);
-    for (const TReply &reply : open)
-        reply({}, reason);
+    for (const TPending &pending : open) {
+        if (pending.reply)
+            pending.reply({}, reason);
+    }
 }
 
 void TDevToolsPipe::closeAll() {
     delete FReadNotifier;
     delete FWriteNotifier;
+    delete FExitNotifier;
     FReadNotifier = nullptr;
     FWriteNotifier = nullptr;
-    for (int *fd : {&FIn, &FOut}) {
+    FExitNotifier = nullptr;
+    if (FDeadlines)
+        FDeadlines->stop();
+    for (int *fd : {&FIn, &FOut, &FExitFd}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
     FReadBuffer.clear();
+    FScanned = 0;
     FWriteBuffer.clear();
 }

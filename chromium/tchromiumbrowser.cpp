@@ -1,6 +1,7 @@
 #include "chromium/tchromiumbrowser.h"
 
 #include "app/partfile.h"
+#include "capture/captureaddress.h"
 #include "capture/pdfinfo.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/tscreencastview.h"
@@ -11,9 +12,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +29,74 @@ namespace {
 // script waits for the page to reach its end.
 constexpr int kScrollPollMs = 40;
 constexpr int kScrollTries = 30000 / kScrollPollMs;
+
+// How long a page may keep a question unanswered before its script is
+// stopped: far beyond what any page's work between two frames takes.
+constexpr int kUnresponsiveMs = 5000;
+
+// Where the program's own pages (qrc) are given to Chromium, which has no
+// such scheme: a name that is no one's host (RFC 2606), never looked up,
+// as every request to it is answered by the program.
+constexpr char kOwnPages[] = "https://glintpage.invalid";
+
+// The largest local file handed over: past it, a page is no page.
+constexpr qint64 kLargestHandedFile = qint64(256) << 20;
+
+// Types a browser shows rather than saves; the rest of "application/" is a download.
+bool shown(const QString &mimeType) {
+    static const QStringList applications{u"application/xhtml+xml"_s,  u"application/xml"_s,
+                                          u"application/json"_s,       u"application/javascript"_s,
+                                          u"application/ecmascript"_s, u"application/pdf"_s};
+    return !mimeType.startsWith(u"application/"_s) || applications.contains(mimeType) ||
+           mimeType.endsWith(u"+xml"_s) || mimeType.endsWith(u"+json"_s);
+}
+
+// Whether the account may pass through every folder to path and read it (a
+// folder: list it), from the permission bits: it is in no group of its own but its first.
+bool accountMayRead(const QString &path, uint uid, uint gid) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    const auto allowed = [uid, gid](const struct stat &info, mode_t user, mode_t group, mode_t other) {
+        if (info.st_uid == uid)
+            return (info.st_mode & user) == user;
+        if (info.st_gid == gid)
+            return (info.st_mode & group) == group;
+        return (info.st_mode & other) == other;
+    };
+    struct stat info {};
+    if (::stat(QFile::encodeName(at).constData(), &info) != 0)
+        return false;
+    const bool folder = S_ISDIR(info.st_mode);
+    if (!allowed(info, folder ? S_IRUSR | S_IXUSR : S_IRUSR, folder ? S_IRGRP | S_IXGRP : S_IRGRP,
+                 folder ? S_IROTH | S_IXOTH : S_IROTH))
+        return false;
+    while (at != u"/"_s && !at.isEmpty()) {
+        at = QFileInfo(at).absolutePath();
+        if (::stat(QFile::encodeName(at).constData(), &info) != 0 ||
+            !allowed(info, S_IXUSR, S_IXGRP, S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
+// The bytes of a local file the program hands over, or why not.
+QString readHanded(const QString &path, QByteArray *bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return u"net::ERR_FILE_NOT_FOUND"_s;
+    struct stat info {};
+    QString error;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        error = u"net::ERR_ACCESS_DENIED"_s;
+    else if (info.st_size > kLargestHandedFile)
+        error = u"net::ERR_FILE_TOO_BIG"_s;
+    QFile file;
+    if (error.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *bytes = file.read(kLargestHandedFile + 1);
+        return {};
+    }
+    ::close(fd);
+    return error.isEmpty() ? u"net::ERR_FAILED"_s : error;
+}
 
 // A served file's name: the one its answer gives, else its address's last part.
 QString servedName(const QString &disposition, const QString &url) {
@@ -93,9 +167,16 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
                     command(u"Inspector.enable"_s, {});
                     // Every document's answer is looked at before Chromium takes it: one
                     // that is a file (a PDF) would go to its downloads, which are off.
-                    command(u"Fetch.enable"_s,
-                            {{u"patterns"_s, QJsonArray{QJsonObject{{u"resourceType"_s, u"Document"_s},
-                                                                    {u"requestStage"_s, u"Response"_s}}}}});
+                    // The program's own pages, and local files where Chromium is
+                    // another account, are asked of the program.
+                    QJsonArray patterns{
+                        QJsonObject{{u"resourceType"_s, u"Document"_s}, {u"requestStage"_s, u"Response"_s}},
+                        QJsonObject{{u"urlPattern"_s, QString(QLatin1String(kOwnPages) + u"/*"_s)},
+                                    {u"requestStage"_s, u"Request"_s}}};
+                    if (!FPipe->account().isEmpty())
+                        patterns.append(
+                            QJsonObject{{u"urlPattern"_s, u"file://*"_s}, {u"requestStage"_s, u"Request"_s}});
+                    command(u"Fetch.enable"_s, {{u"patterns"_s, patterns}});
                     applySize();
                     FCasting = false;
                     updateScreencast();
@@ -117,6 +198,9 @@ void TChromiumBrowser::pageOpened(const QString &error) {
 
 void TChromiumBrowser::closePage() {
     ++FPageSerial;
+    FPageUsed = false;
+    FNavigating = false;
+    FSettled = {};
     if (!FTarget.isEmpty() && FPipe->running())
         FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FTarget}});
     FTarget.clear();
@@ -197,24 +281,58 @@ void TChromiumBrowser::CloseAllBrowsers() {
 }
 
 void TChromiumBrowser::command(const QString &method, const QJsonObject &params,
-                               std::function<void(const QJsonObject &, const QString &)> reply) {
+                               std::function<void(const QJsonObject &, const QString &)> reply,
+                               int deadlineMs) {
     const int serial = FPageSerial;
-    FPipe->send(method, params, FSession,
-                [this, serial, reply](const QJsonObject &result, const QString &error) {
-                    if (serial == FPageSerial && reply)
-                        reply(result, error);
-                });
+    FPipe->send(
+        method, params, FSession,
+        [this, serial, reply](const QJsonObject &result, const QString &error) {
+            if (serial == FPageSerial && reply)
+                reply(result, error);
+        },
+        deadlineMs);
 }
 
 void TChromiumBrowser::evaluate(const QString &expression,
                                 std::function<void(const QJsonValue &, const QString &)> reply) {
+    const auto answered = std::make_shared<bool>(false);
     command(u"Runtime.evaluate"_s, {{u"expression"_s, expression}, {u"returnByValue"_s, true}},
-            [reply](const QJsonObject &result, const QString &error) {
+            [reply, answered](const QJsonObject &result, const QString &error) {
+                *answered = true;
                 const QJsonObject exception = result.value(u"exceptionDetails"_s).toObject();
                 if (error.isEmpty() && !exception.isEmpty())
                     return reply({}, exception.value(u"text"_s).toString());
                 reply(result.value(u"result"_s).toObject().value(u"value"_s), error);
             });
+    // A script that never yields keeps every question of ours waiting, and
+    // the capture with it; stopped, it leaves the page as it shows.
+    const int serial = FPageSerial;
+    QTimer::singleShot(kUnresponsiveMs, this, [this, answered, serial] {
+        if (*answered || serial != FPageSerial || FScriptStopped)
+            return;
+        FScriptStopped = true;
+        command(u"Runtime.terminateExecution"_s, {});
+        Q_EMIT PageScriptStopped(u"The page's script kept it from answering for %1 s and was stopped"_s.arg(
+            kUnresponsiveMs / 1000));
+    });
+}
+
+void TChromiumBrowser::whenSettled(std::function<void()> then) {
+    if (FSession.isEmpty())
+        return then();
+    // A page on its way to another document would be captured blank, or as
+    // the next one half drawn: its load is waited for.
+    if (FNavigating) {
+        FSettled = [this, then = std::move(then)] { whenSettled(then); };
+        return;
+    }
+    evaluate(u"document.title"_s, [this, then = std::move(then)](const QJsonValue &title, const QString &) {
+        if (!title.toString().isEmpty() && title.toString() != FTitle) {
+            FTitle = title.toString();
+            Q_EMIT TitleChange(FTitle);
+        }
+        then();
+    });
 }
 
 void TChromiumBrowser::LoadURL(const QString &address) {
@@ -222,6 +340,22 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     if (FBrowserId == 0)
         return;
     const QUrl url = UrlOf(address);
+    const QString refused = AddressRefusal(url);
+    // Chromium has no qrc scheme: the program's own pages are given it under an address it answers.
+    const QUrl loaded =
+        url.scheme() == u"qrc"_s
+            ? QUrl(QLatin1String(kOwnPages) + QString(u'/' + url.path()).replace(u"//"_s, u"/"_s))
+            : url;
+    FFileEntry.clear();
+    FFileFolder.clear();
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        FFileEntry = file.canonicalFilePath();
+        FFileFolder = file.isDir() ? FFileEntry : file.canonicalPath();
+    }
+    FScriptStopped = false;
+    FNavigating = false;
+    FSettled = {};
     FLoading = true;
     FLoadError.clear();
     FHttpStatus = 0;
@@ -233,18 +367,32 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     FProgress = 0;
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT LoadingStateChange(true); }, Qt::QueuedConnection);
-    const auto navigate = [this, url] {
-        command(u"Page.navigate"_s, {{u"url"_s, url.toString(QUrl::FullyEncoded)}},
+    const auto navigate = [this, url, loaded, refused] {
+        // A folder Chromium lists itself, as its own account.
+        const QString account = FPipe->account();
+        QString failure = refused;
+        if (failure.isEmpty() && url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() &&
+            !account.isEmpty() &&
+            !accountMayRead(url.toLocalFile(), FPipe->accountUid(), FPipe->accountGid()))
+            failure =
+                u"Chromium runs as \"%1\", which cannot list the folder %2"_s.arg(account, url.toLocalFile());
+        // Told after the load's start, as every end of a load is.
+        if (!failure.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, failure] { failLoad(failure, 0); }, Qt::QueuedConnection);
+            return;
+        }
+        FPageUsed = true;
+        command(u"Page.navigate"_s, {{u"url"_s, loaded.toString(QUrl::FullyEncoded)}},
                 [this, url](const QJsonObject &result, const QString &error) {
                     if (!FLoading)
                         return;
                     QString errorText = error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
-                    // A file only the program's own account may read is not missing.
-                    if (url.isLocalFile() && errorText == u"net::ERR_FILE_NOT_FOUND"_s &&
-                        !FPipe->account().isEmpty() && QFileInfo(url.toLocalFile()).isReadable())
+                    if (!FLoadError.isEmpty())
+                        errorText = FLoadError;
+                    else if (url.isLocalFile() && errorText == u"net::ERR_ACCESS_DENIED"_s)
                         errorText =
-                            u"%1: Chromium runs as \"%2\", which cannot read the file; make it and its "
-                            u"folders readable to that account"_s.arg(errorText, FPipe->account());
+                            u"net::ERR_ACCESS_DENIED: the file %1 cannot be read"_s.arg(url.toLocalFile());
                     if (!errorText.isEmpty())
                         return failLoad(errorText, FHttpStatus >= 400 ? FHttpStatus : 0);
                     FFrameId = result.value(u"frameId"_s).toString();
@@ -259,7 +407,11 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return failLoad(error, 0);
         navigate();
     };
-    // A page on its way is waited for; one that is not is made.
+    // A page on its way is waited for; one that is not, or that had a load before, is made.
+    if (FPageUsed) {
+        closePage();
+        return openPage(whenOpen);
+    }
     if (FOpening) {
         FOpened = [before = std::move(FOpened), whenOpen](const QString &error) {
             if (before)
@@ -282,7 +434,8 @@ void TChromiumBrowser::finishLoad() {
         FLoading = false;
         const QJsonArray page = value.toArray();
         // As the embedded engine: the address stands as the title until the page names one.
-        FTitle = page.at(0).toString().isEmpty() ? page.at(1).toString() : page.at(0).toString();
+        FTitle =
+            page.at(0).toString().isEmpty() ? shownAddress(page.at(1).toString()) : page.at(0).toString();
         if (FServed && FHttpStatus > 0)
             Q_EMIT ResponseStatus(FHttpStatus);
         Q_EMIT LoadingProgressChange(1);
@@ -322,6 +475,10 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
     // Downloads are the browser's: each page takes those its own frame started.
     if (method == u"Browser.downloadWillBegin"_s && !FTarget.isEmpty() &&
         params.value(u"frameId"_s).toString() == FTarget) {
+        // The document asked for is the download: no page comes of the load.
+        if (FLoading)
+            FLoadError = u"the address serves a file (%1), not a page"_s.arg(
+                params.value(u"suggestedFilename"_s).toString());
         QString path;
         const int id = ++FDownloads;
         Q_EMIT DownloadRequested(id, params.value(u"suggestedFilename"_s).toString(), &path);
@@ -329,6 +486,16 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
             Q_EMIT DownloadUpdated(
                 {id, TDownloadState::Failed, 0, -1, path, u"the system's Chromium takes no downloads"_s});
         return;
+    }
+    if (method == u"Target.detachedFromTarget"_s && !FSession.isEmpty() &&
+        params.value(u"sessionId"_s).toString() == FSession) {
+        FTarget.clear();
+        FSession.clear();
+        ++FPageSerial;
+        FPageUsed = false;
+        if (FLoading)
+            return failLoad(u"the page was closed"_s, 0);
+        return Q_EMIT RenderProcessGone(u"was closed"_s);
     }
     if (sessionId.isEmpty() || sessionId != FSession)
         return;
@@ -344,7 +511,10 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         FHttpStatus = response.value(u"status"_s).toInt();
         FServed = QUrl(response.value(u"url"_s).toString()).scheme().startsWith(u"http"_s);
     } else if (method == u"Fetch.requestPaused"_s) {
-        responsePaused(params);
+        if (params.contains(u"responseStatusCode"_s) || params.contains(u"responseErrorReason"_s))
+            responsePaused(params);
+        else
+            requestPaused(params);
     } else if (method == u"Network.requestWillBeSent"_s) {
         countRequest(false);
     } else if (method == u"Network.loadingFinished"_s) {
@@ -360,10 +530,19 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
     } else if (method == u"Page.frameNavigated"_s) {
         const QJsonObject frame = params.value(u"frame"_s).toObject();
         if (!frame.contains(u"parentId"_s))
-            Q_EMIT AddressChange(frame.value(u"url"_s).toString());
-    } else if (method == u"Page.loadEventFired"_s) {
-        if (FLoading && !FLoaderId.isEmpty())
+            Q_EMIT AddressChange(shownAddress(frame.value(u"url"_s).toString()));
+    } else if (method == u"Page.frameStartedLoading"_s) {
+        if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == FTarget)
+            FNavigating = true;
+    } else if (method == u"Page.frameStoppedLoading"_s || method == u"Page.loadEventFired"_s) {
+        if (method == u"Page.loadEventFired"_s && FLoading && !FLoaderId.isEmpty())
             finishLoad();
+        if (FNavigating &&
+            (method == u"Page.loadEventFired"_s || params.value(u"frameId"_s).toString() == FTarget)) {
+            FNavigating = false;
+            if (const auto then = std::exchange(FSettled, {}))
+                then();
+        }
     } else if (method == u"Page.javascriptDialogOpening"_s) {
         const QString type = params.value(u"type"_s).toString();
         const bool accept = type == u"alert"_s || type == u"beforeunload"_s;
@@ -395,10 +574,20 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
     }
     const int status = params.value(u"responseStatusCode"_s).toInt();
     const bool mainFrame = params.value(u"frameId"_s).toString() == FTarget;
+    const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
+    if (FLoading && FUnattended && mainFrame && status < 300 && mimeType != u"application/pdf"_s &&
+        (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !shown(mimeType))) {
+        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
+        return failLoad(u"the address serves a file (%1), not a page"_s.arg(
+                            mimeType.isEmpty() ? servedName(disposition, url) : mimeType),
+                        0);
+    }
     if (!FLoading || !FUnattended || !mainFrame || status >= 300 || mimeType != u"application/pdf"_s)
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
     TServedFile answer = TServedFile::Download;
-    const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
+    // The document came, with its status, though no page is made of it.
+    if (status > 0)
+        Q_EMIT ResponseStatus(status);
     Q_EMIT PageIsFile(mimeType, servedName(disposition, url), &answer);
     if (answer != TServedFile::Take) {
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
@@ -422,6 +611,60 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
             // The file is there while the handlers run, as the interface says.
             Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
         });
+}
+
+void TChromiumBrowser::requestPaused(const QJsonObject &params) {
+    const QString requestId = params.value(u"requestId"_s).toString();
+    const QString address = params.value(u"request"_s).toObject().value(u"url"_s).toString();
+    const bool document = params.value(u"resourceType"_s).toString() == u"Document"_s &&
+                          params.value(u"frameId"_s).toString() == FTarget;
+    const QMimeDatabase types;
+    const auto refuse = [this, requestId, document](const QString &why) {
+        if (document && FLoading)
+            FLoadError = why;
+        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"AccessDenied"_s}});
+    };
+    if (address.startsWith(QLatin1String(kOwnPages) + u'/')) {
+        const QString path = QUrl(address).path();
+        QFile page(u":"_s + path);
+        if (!page.open(QIODevice::ReadOnly))
+            return refuse(u"the program has no page qrc:%1"_s.arg(path));
+        return handOver(requestId, page.readAll(),
+                        types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+    }
+    const QUrl url(address);
+    const QString path = url.isLocalFile() ? QFileInfo(url.toLocalFile()).canonicalFilePath() : QString();
+    // What the load names, and its folder's files, are read by the program;
+    // anything else, a folder, or a file that is not there is Chromium's own
+    // to read as its account, or to report.
+    const bool named = !path.isEmpty() && !QFileInfo(path).isDir() &&
+                       (path == FFileEntry ||
+                        (!FFileFolder.isEmpty() &&
+                         path.startsWith(FFileFolder.endsWith(u'/') ? FFileFolder : FFileFolder + u'/')));
+    if (!named)
+        return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
+    if (const QString refused = AddressRefusal(QUrl::fromLocalFile(path)); !refused.isEmpty())
+        return refuse(refused);
+    QByteArray bytes;
+    if (const QString error = readHanded(path, &bytes); !error.isEmpty())
+        return refuse(u"%1: the file %2 cannot be read"_s.arg(error, path));
+    handOver(requestId, bytes, types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+}
+
+void TChromiumBrowser::handOver(const QString &requestId, const QByteArray &body, const QString &mimeType) {
+    QJsonArray headers;
+    // A type the name does not tell is Chromium's to tell from the bytes, as it does for a file.
+    if (mimeType != u"application/octet-stream"_s)
+        headers.append(QJsonObject{{u"name"_s, u"Content-Type"_s}, {u"value"_s, mimeType}});
+    command(u"Fetch.fulfillRequest"_s, {{u"requestId"_s, requestId},
+                                        {u"responseCode"_s, 200},
+                                        {u"responseHeaders"_s, headers},
+                                        {u"body"_s, QString::fromLatin1(body.toBase64())}});
+}
+
+QString TChromiumBrowser::shownAddress(const QString &address) {
+    const QString ownPages = QLatin1String(kOwnPages);
+    return address.startsWith(ownPages + u'/') ? u"qrc:"_s + address.mid(ownPages.size()) : address;
 }
 
 void TChromiumBrowser::onEnded(const QString &reason) {
@@ -453,26 +696,34 @@ void TChromiumBrowser::PrintToPDF(const QString &path) {
             this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); }, Qt::QueuedConnection);
         return;
     }
+    whenSettled([this, path, serial] { print(path, serial); });
+}
+
+void TChromiumBrowser::print(const QString &path, int serial) {
+    if (serial != FPrintSerial)
+        return;
     // US Letter with margins of 0.4 in, as the embedded engine prints; the
     // document is tagged for screen readers, and read back as a stream.
-    command(u"Page.printToPDF"_s,
-            {{u"landscape"_s, FLandscape},
-             {u"printBackground"_s, FPrintBackground},
-             {u"paperWidth"_s, 8.5},
-             {u"paperHeight"_s, 11},
-             {u"marginTop"_s, 0.4},
-             {u"marginBottom"_s, 0.4},
-             {u"marginLeft"_s, 0.4},
-             {u"marginRight"_s, 0.4},
-             {u"generateTaggedPDF"_s, true},
-             {u"transferMode"_s, u"ReturnAsStream"_s}},
-            [this, path, serial](const QJsonObject &result, const QString &error) {
-                if (serial != FPrintSerial)
-                    return;
-                if (!error.isEmpty())
-                    return Q_EMIT PdfPrintFinished(false, error);
-                readStream(result.value(u"stream"_s).toString(), path, {}, serial);
-            });
+    command(
+        u"Page.printToPDF"_s,
+        {{u"landscape"_s, FLandscape},
+         {u"printBackground"_s, FPrintBackground},
+         {u"paperWidth"_s, 8.5},
+         {u"paperHeight"_s, 11},
+         {u"marginTop"_s, 0.4},
+         {u"marginBottom"_s, 0.4},
+         {u"marginLeft"_s, 0.4},
+         {u"marginRight"_s, 0.4},
+         {u"generateTaggedPDF"_s, true},
+         {u"transferMode"_s, u"ReturnAsStream"_s}},
+        [this, path, serial](const QJsonObject &result, const QString &error) {
+            if (serial != FPrintSerial)
+                return;
+            if (!error.isEmpty())
+                return Q_EMIT PdfPrintFinished(false, error);
+            readStream(result.value(u"stream"_s).toString(), path, {}, serial);
+        },
+        TDevToolsPipe::kLongDeadlineMs);
 }
 
 void TChromiumBrowser::readStream(const QString &handle, const QString &path, QByteArray pdf, int serial) {
@@ -523,10 +774,15 @@ void TChromiumBrowser::ExecuteDevToolsMethod(const QString &method, const QVaria
     QJsonObject sent = QJsonObject::fromVariantMap(params);
     if (method == u"Page.captureScreenshot"_s && sent.take(u"afterScrollToEnd"_s).toBool())
         return captureWhenAtEnd(sent, 0);
-    command(method, sent, [this](const QJsonObject &result, const QString &error) {
-        if (!error.isEmpty())
-            return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, error}});
-        answerDevTools(true, result.toVariantMap());
+    whenSettled([this, method, sent] {
+        command(
+            method, sent,
+            [this](const QJsonObject &result, const QString &error) {
+                if (!error.isEmpty())
+                    return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, error}});
+                answerDevTools(true, result.toVariantMap());
+            },
+            TDevToolsPipe::kLongDeadlineMs);
     });
 }
 
@@ -548,16 +804,24 @@ void TChromiumBrowser::captureWhenAtEnd(const QJsonObject &params, int tries) {
 }
 
 void TChromiumBrowser::GetSource(TSourceCallback callback) {
+    whenSettled([this, callback] { source(callback); });
+}
+
+void TChromiumBrowser::source(TSourceCallback callback) {
     evaluate(u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '') + "
              "(document.documentElement ? document.documentElement.outerHTML : '')"_s,
              [callback](const QJsonValue &source, const QString &) { callback(source.toString()); });
 }
 
 void TChromiumBrowser::SaveArchive(const QString &path) {
-    command(u"Page.captureSnapshot"_s, {{u"format"_s, u"mhtml"_s}},
+    whenSettled([this, path] {
+        command(
+            u"Page.captureSnapshot"_s, {{u"format"_s, u"mhtml"_s}},
             [this, path](const QJsonObject &result, const QString &error) {
                 Q_EMIT ArchiveSaved(error.isEmpty()
                                         ? WriteFileInPlace(path, result.value(u"data"_s).toString().toUtf8())
                                         : error);
-            });
+            },
+            TDevToolsPipe::kLongDeadlineMs);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/tbrowserengine.h"
+#include "chromium/devtoolspipe.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class TDevToolsPipe;
 class TScreencastView;
 
 // The engine over the system's Chromium: one page (a target in a window of
@@ -19,6 +19,15 @@ class TScreencastView;
 // click in it). A page whose renderer crashed, or a Chromium that ended,
 // fails what was in flight; the next load gets a fresh page (and Chromium is
 // started again).
+//
+// Every load gets a page of its own: what a page goes on doing (a dialog
+// loop, navigating itself, a script that never yields) and what it still
+// answers stay with it. A page that does not answer for a while has its
+// script stopped, as a browser's "page unresponsive" question would, and is
+// captured as it shows. Where Chromium runs as another account, the local
+// files a load names, and what they load from their own folder, are read by
+// the program and handed to Chromium; the program's own pages (qrc) are
+// handed over alike.
 class TChromiumBrowser : public TBrowserEngine {
     Q_OBJECT
 public:
@@ -57,13 +66,25 @@ private:
     void responsePaused(const QJsonObject &params);
     // Sends a command to the page's session; a page renewed meanwhile drops the reply.
     void command(const QString &method, const QJsonObject &params,
-                 std::function<void(const QJsonObject &result, const QString &error)> reply = {});
+                 std::function<void(const QJsonObject &result, const QString &error)> reply = {},
+                 int deadlineMs = TDevToolsPipe::kDeadlineMs);
+    // Runs expression in the page; a page that keeps it waiting has its script stopped.
     void evaluate(const QString &expression,
                   std::function<void(const QJsonValue &value, const QString &error)> reply);
+    // Runs then once the page answers and is not on its way to another document.
+    void whenSettled(std::function<void()> then);
+    // A request of the page paused before it is sent: a local file or one of
+    // the program's own pages, handed over.
+    void requestPaused(const QJsonObject &params);
+    void handOver(const QString &requestId, const QByteArray &body, const QString &mimeType);
+    // The page's address as the user named it: the program's own pages by their qrc address.
+    static QString shownAddress(const QString &address);
     void finishLoad();
     // A request of the page's load sent, or answered: the load's progress.
     void countRequest(bool done);
     void failLoad(const QString &error, int httpStatus);
+    void print(const QString &path, int serial);
+    void source(TSourceCallback callback);
     void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
     void answerDevTools(bool success, const QVariantMap &result);
     void captureWhenAtEnd(const QJsonObject &params, int tries);
@@ -88,6 +109,16 @@ private:
     int FPrintSerial = 0;
     int FDownloads = 0;
     bool FOpening = false;
+    // The page has been given a load: the next one gets a fresh page.
+    bool FPageUsed = false;
+    // The local file the load names, and its folder, whose files are handed over.
+    QString FFileEntry;
+    QString FFileFolder;
+    // The main frame is on its way to another document since its load ended.
+    bool FNavigating = false;
+    std::function<void()> FSettled;
+    // The page's script was stopped during this load.
+    bool FScriptStopped = false;
     std::function<void(const QString &error)> FOpened;
     bool FLoading = false;
     QString FFrameId;

@@ -38,6 +38,18 @@ xvfb
 chromium
 "
 
+# Run as root, the program starts Chromium as an account of its own, which
+# no daemon shares; without it, Chromium runs as "nobody".
+if ! getent passwd glintpage >/dev/null 2>&1; then
+    if [ "$(id -u)" -eq 0 ]; then
+        useradd --system --user-group --no-create-home --home-dir /nonexistent \
+            --shell /usr/sbin/nologin glintpage
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo useradd --system --user-group --no-create-home --home-dir /nonexistent \
+            --shell /usr/sbin/nologin glintpage
+    fi
+fi
+
 missing=""
 for p in $PACKAGES "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

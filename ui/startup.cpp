@@ -102,7 +102,7 @@ int RunGlintpage(int argc, char **argv) {
     std::optional<TEngineApp> EngineApp;
     std::unique_ptr<TRunChromium> chromium;
     if (engine.chromium) {
-        chromium = std::make_unique<TRunChromium>(engineOptions, oneShot.noSandbox, true);
+        chromium = std::make_unique<TRunChromium>(engineOptions, oneShot.noSandbox, false);
     } else {
         EngineApp.emplace(engineOptions);
         QString error;

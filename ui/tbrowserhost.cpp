@@ -28,6 +28,7 @@ TBrowserHost::TBrowserHost(TBrowserEngine *engine, QComboBox *box, QWidget *brow
     });
     connect(engine, &TBrowserEngine::StatusMessage, this, &TBrowserHost::showHoveredLink);
     connect(engine, &TBrowserEngine::JavaScriptDialogAnswered, this, FTell);
+    connect(engine, &TBrowserEngine::PageScriptStopped, this, FTell);
     // The combo box and its line edit hand keys to each other; the filter sees either first.
     qApp->installEventFilter(this);
 }
@@ -46,6 +47,7 @@ void TBrowserHost::followRun(TBrowserEngine *runEngine) {
     }
     connect(runEngine, &TBrowserEngine::AddressChange, this, &TBrowserHost::AddToAddressHistory);
     connect(runEngine, &TBrowserEngine::JavaScriptDialogAnswered, this, FTell);
+    connect(runEngine, &TBrowserEngine::PageScriptStopped, this, FTell);
 }
 
 void TBrowserHost::showHoveredLink(const QString &url) {
