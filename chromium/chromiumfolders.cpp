@@ -178,7 +178,9 @@ bool TChromiumFolders::make(const TChromiumAccount &account, const QString &user
             FProfile = profile;
             return true;
         }
-        FNotice = FProfileLock < 0
+        if (FProfileLock < 0 && !QFileInfo::exists(profile + u".lock"_s))
+            failure = u"Chromium's profile cannot be kept in %1"_s.arg(profile);
+        FNotice = failure.isEmpty()
                       ? u"another run uses Chromium's profile; this run's pages get a fresh one"_s
                       : failure + u"; this run's pages get a fresh profile"_s;
     }

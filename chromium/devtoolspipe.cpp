@@ -41,7 +41,7 @@ constexpr int kCloseGraceMs = 3000;
 
 // The longest message taken from Chromium: a picture of a whole page or an
 // archive of one comes within it; an endless one is not held in memory.
-constexpr qsizetype kMaxMessage = qsizetype(256) << 20;
+constexpr qsizetype kMaxMessage = qsizetype(128) << 20;
 
 // What of the program's environment Chromium gets: its language, its time
 // zone and where programs are; nothing a secret could be kept in.
@@ -111,12 +111,13 @@ QJsonArray cookieParams(const QList<QNetworkCookie> &cookies) {
     return params;
 }
 
-// The end of a log file, where a program that just ended wrote last.
-QByteArray logTail(const QString &path) {
+// The end of a log file, where a program that just ended wrote last, from
+// where it began writing.
+QByteArray logTail(const QString &path, qint64 from = 0) {
     QFile log(path);
     if (!log.open(QIODevice::ReadOnly))
         return {};
-    log.seek(qMax<qint64>(0, log.size() - 16384));
+    log.seek(qMax<qint64>(from, log.size() - 16384));
     return log.readAll();
 }
 
@@ -242,6 +243,7 @@ bool TDevToolsPipe::start(QString *error) {
     const int log = aboveFour(::open(QFile::encodeName(FLaunch.logFile).constData(),
                                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     const int nothing = aboveFour(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    FLogStart = QFileInfo(FLaunch.logFile).size();
     const pid_t parent = ::getpid();
     const uid_t uid = drop ? account.uid : 0;
     const gid_t gid = drop ? account.gid : 0;
@@ -339,8 +341,9 @@ void TDevToolsPipe::probe(int deadlineMs, std::function<void(const QString &erro
     send(
         u"Browser.getVersion"_s, {}, {},
         [this, deadlineMs, done](const QJsonObject &, const QString &error) {
+            // One that answers with a refusal is running, and means it.
             if (!error.isEmpty())
-                return done(error);
+                return done(running() ? u"it refused Browser.getVersion: "_s + error : error);
             send(
                 u"Target.createTarget"_s, {{u"url"_s, u"about:blank"_s}}, {},
                 [this, done](const QJsonObject &created, const QString &failure) {
@@ -491,7 +494,7 @@ void TDevToolsPipe::lost(const QString &why) {
             said << u"exit code %1"_s.arg(code);
         else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
             said << u"ended by signal %1"_s.arg(WTERMSIG(status));
-        if (const QString last = lastLine(logTail(FLaunch.logFile)); !last.isEmpty())
+        if (const QString last = lastLine(logTail(FLaunch.logFile, FLogStart)); !last.isEmpty())
             said << u"its last line: "_s + last;
         if (!said.isEmpty())
             reason += u" ("_s + said.join(u"; "_s) + u')';

@@ -123,5 +123,7 @@ private:
     // Whether this Chromium has answered at all: one that ends before it
     // does may have found no sandbox to run in.
     bool FAnswered = false;
+    // Where Chromium's own lines begin in the shared log.
+    qint64 FLogStart = 0;
     QHash<int, TPending> FReplies;
 };

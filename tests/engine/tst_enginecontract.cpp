@@ -59,7 +59,7 @@ private:
     void engines();
 
     QTemporaryDir FDir;
-    QTemporaryDir FChromiumProfile;
+    TChromiumFolders FChromiumFolders;
     QString FPage;
 };
 
@@ -68,10 +68,17 @@ void TestEngineContract::initTestCase() {
     QVERIFY(QFile::setPermissions(FDir.path(),
                                   QFile::permissions(FDir.path()) | QFile::ReadOther | QFile::ExeOther));
     FPage = FDir.filePath(u"page.html"_s);
+    TChromiumAccount account;
+    QString error;
+    QVERIFY2(ChromiumAccountFor(false, &account, &error), qPrintable(error));
+    QVERIFY2(FChromiumFolders.make(account, QString(), true, &error), qPrintable(error));
     chromium = new TDevToolsPipe({TDevToolsPipe::DefaultExecutable(),
-                                  FChromiumProfile.path(),
+                                  account,
+                                  FChromiumFolders.profile(),
+                                  FChromiumFolders.run(),
                                   FDir.filePath(u"chromium.log"_s),
                                   false,
+                                  {},
                                   {}},
                                  this);
     QVERIFY(writeAll(FPage, "<html><head><title>Contract Page</title></head><body><p>x</p></body></html>"));
