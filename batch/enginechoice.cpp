@@ -62,7 +62,9 @@ TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool f
 TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCookie> &logins,
                            QObject *parent)
     : QObject(parent) {
-    launch(options, false, false, logins);
+    // The window's logins as they stand are the run's: a profile kept from
+    // earlier runs would keep what the user has since logged out of.
+    launch(options, false, true, logins);
 }
 
 void TRunChromium::launch(const TEngineOptions &options, bool noSandbox, bool freshProfile,

@@ -385,6 +385,7 @@ void TDevToolsPipe::readable() {
         if (n <= 0)
             return lost(u"Chromium ended"_s);
         FReadBuffer.append(chunk, n);
+        FLastRead = QDateTime::currentMSecsSinceEpoch();
         if (FReadBuffer.size() > kMaxMessage && FReadBuffer.indexOf('\0', FScanned) < 0)
             return lost(u"Chromium sent a message of more than %1 MiB"_s.arg(kMaxMessage >> 20));
     }
@@ -452,6 +453,10 @@ void TDevToolsPipe::checkDeadlines() {
     if (FReplies.isEmpty())
         return FDeadlines->stop();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // A long answer still coming in is an answer: a busy machine may take a
+    // while to hand over a picture of a whole page.
+    if (!FReadBuffer.isEmpty() && now - FLastRead < 1000)
+        return;
     QList<int> late;
     for (auto it = FReplies.cbegin(); it != FReplies.cend(); ++it) {
         if (it->deadline > now)

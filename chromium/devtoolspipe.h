@@ -118,6 +118,7 @@ private:
     QByteArray FReadBuffer;
     // How much of the read buffer is known to hold no message's end.
     qsizetype FScanned = 0;
+    qint64 FLastRead = 0;
     QByteArray FWriteBuffer;
     int FNextId = 1;
     // Whether this Chromium has answered at all: one that ends before it

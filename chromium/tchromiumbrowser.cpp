@@ -641,7 +641,9 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
                        (path == FFileEntry ||
                         (!FFileFolder.isEmpty() &&
                          path.startsWith(FFileFolder.endsWith(u'/') ? FFileFolder : FFileFolder + u'/')));
-    if (!named)
+    // A file Chromium can read is read by Chromium, as any browser reads it
+    // (an archive opens only so).
+    if (!named || accountMayRead(path, FPipe->accountUid(), FPipe->accountGid()))
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
     if (const QString refused = AddressRefusal(QUrl::fromLocalFile(path)); !refused.isEmpty())
         return refuse(refused);

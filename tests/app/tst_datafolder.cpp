@@ -21,6 +21,8 @@ private Q_SLOTS:
     void readOnlyExecutableFolderSendsDataToUserFolder();
     void existingUserFolderIsReused();
     void instanceLockIsHeldShared();
+    void instanceLockStaysInTheUsersOwnFolder_data();
+    void instanceLockStaysInTheUsersOwnFolder();
     void unsetHomeFallsBackToTheAccount_data();
     void unsetHomeFallsBackToTheAccount();
 };
@@ -87,6 +89,36 @@ void TestDataFolder::instanceLockIsHeldShared() {
     ::close(fd);
     // A second copy in the same process still gets its mark.
     QCOMPARE(CreateInstanceLock(u"QUILLAN_Glintpage"_s), path);
+}
+
+void TestDataFolder::instanceLockStaysInTheUsersOwnFolder_data() {
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("no runtime folder") << QString();
+    QTest::newRow("runtime folder anyone may write") << u"shared"_s;
+    QTest::newRow("runtime folder that is a link") << u"link"_s;
+}
+
+// Cron and su give no runtime folder of the user's own: the lock goes to the
+// user's cache folder, never to a folder another account could plant a link in.
+void TestDataFolder::instanceLockStaysInTheUsersOwnFolder() {
+    QFETCH(QString, runtime);
+    QTemporaryDir dir;
+    const QString cache = dir.filePath(u"cache"_s);
+    const QString shared = dir.filePath(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    // What a planted link would make root create.
+    const QString victim = dir.filePath(u"victim"_s);
+    QVERIFY(QFile::link(victim, shared + u"/QUILLAN_Glintpage"_s));
+    QVERIFY(QFile::link(shared, dir.filePath(u"link"_s)));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(runtime)));
+    QCOMPARE(CreateInstanceLock(u"QUILLAN_Glintpage"_s), cache + u"/QUILLAN_Glintpage"_s);
+    QVERIFY(InstanceRunning(u"QUILLAN_Glintpage"_s));
+    QVERIFY(!QFile::exists(victim));
 }
 
 void TestDataFolder::unsetHomeFallsBackToTheAccount_data() {

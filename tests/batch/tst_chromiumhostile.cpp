@@ -37,8 +37,6 @@ private Q_SLOTS:
     void runsLeaveNothingBehind();
 
 private:
-    // A copy of the program; root's Chromium keeps its folders in the copy's
-    // folder (which the account may pass through) rather than the system's.
     bool setUp(TInstall &install);
     int run(TInstall &install, const QStringList &arguments, QByteArray *errors = nullptr,
             const QProcessEnvironment &extra = {});
@@ -56,7 +54,6 @@ int TestChromiumHostile::run(TInstall &install, const QStringList &arguments, QB
                              const QProcessEnvironment &extra) {
     QProcess process;
     QProcessEnvironment environment = install.environment();
-    environment.insert(u"GLINTPAGE_CHROMIUM_HOME"_s, install.dir.filePath(u"chromium-home"_s));
     for (const QString &name : extra.keys())
         environment.insert(name, extra.value(name));
     process.setProcessEnvironment(environment);
@@ -308,7 +305,6 @@ void TestChromiumHostile::cookiesAndStorageStayForTheNextRun() {
                                     u"--delay=0"_s, u"--fresh-profile"_s,  u"--naming=custom:"_s + name};
         QProcess process;
         QProcessEnvironment environment = install.environment();
-        environment.insert(u"GLINTPAGE_CHROMIUM_HOME"_s, install.dir.filePath(u"chromium-home"_s));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(install.dir.path());
         process.start(install.program(), arguments);
@@ -421,7 +417,6 @@ void TestChromiumHostile::runsLeaveNothingBehind() {
     QVERIFY(writeAll(install.dir.filePath(u"held.txt"_s), server.url(u"/held"_s).toUtf8()));
     QProcess killed;
     QProcessEnvironment environment = install.environment();
-    environment.insert(u"GLINTPAGE_CHROMIUM_HOME"_s, home);
     environment.insert(u"TMPDIR"_s, temporary);
     killed.setProcessEnvironment(environment);
     killed.setWorkingDirectory(install.dir.path());

@@ -41,6 +41,9 @@ struct TInstall {
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Run as root, Chromium's folders are the copy's own, as a user's are
+        // in the copy's home: no two tests share a profile.
+        env.insert(QStringLiteral("GLINTPAGE_CHROMIUM_HOME"), dir.filePath(QStringLiteral("chromium-home")));
         return env;
     }
     void start(QProcess &process, const QStringList &arguments) const {
