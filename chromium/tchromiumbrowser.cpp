@@ -383,6 +383,7 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return;
         }
         FPageUsed = true;
+        FRequested = loaded.toString(QUrl::FullyEncoded);
         command(u"Page.navigate"_s, {{u"url"_s, loaded.toString(QUrl::FullyEncoded)}},
                 [this, url](const QJsonObject &result, const QString &error) {
                     if (!FLoading)
@@ -476,7 +477,8 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
     if (method == u"Browser.downloadWillBegin"_s && !FTarget.isEmpty() &&
         params.value(u"frameId"_s).toString() == FTarget) {
         // The document asked for is the download: no page comes of the load.
-        if (FLoading)
+        // (One the page starts itself is the page's own.)
+        if (FLoading && params.value(u"url"_s).toString() == FRequested)
             FLoadError = u"the address serves a file (%1), not a page"_s.arg(
                 params.value(u"suggestedFilename"_s).toString());
         QString path;

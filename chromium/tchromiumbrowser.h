@@ -113,6 +113,8 @@ private:
     bool FPageUsed = false;
     // The local file the load names, and its folder, whose files are handed over.
     QString FFileEntry;
+    // The address the load asked Chromium for.
+    QString FRequested;
     QString FFileFolder;
     // The main frame is on its way to another document since its load ended.
     bool FNavigating = false;

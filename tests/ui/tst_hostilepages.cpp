@@ -132,7 +132,8 @@ void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
                    ".then(() => document.title = 'granted', () => document.title = 'denied');"
                    "</script></body></html>");
     TInstall install;
-    QVERIFY(install.setUp("[Settings]\nDelay=1\nAllowDownloads=1\n"));
+    // The refusal comes within the delay also on a busy machine.
+    QVERIFY(install.setUp("[Settings]\nDelay=5\nAllowDownloads=1\n"));
     QProcess process;
     QProcessEnvironment env = install.environment();
     env.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--use-fake-device-for-media-stream"_s);
@@ -142,7 +143,7 @@ void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
                                       u"-output=out/asks.html"_s});
     QVERIFY(finished(process));
     const QByteArray errors = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.exitCode() == 0, errors.constData());
     QVERIFY2(
         errors.contains("glintpage: The download of \"report.bin\" was refused: nobody can confirm it during "
                         "a run.\n"),
@@ -151,7 +152,9 @@ void TestHostilePages::browserQuestionsAreRefusedOnTheCommandLine() {
         "glintpage: " + server.url(u"/"_s).toUtf8() +
         " was refused access to camera, microphone or screen: nobody can answer during a run.\n";
     QVERIFY2(errors.contains(refused) == permissionTold, errors.constData());
-    QVERIFY(readAll(install.dir.filePath(u"out/asks.html"_s)).contains("<title>denied</title>"));
+    const QByteArray saved = readAll(install.dir.filePath(u"out/asks.html"_s));
+    QVERIFY2(saved.contains("<title>denied</title>"),
+             QByteArray(saved.left(300) + "\n" + errors).constData());
     QCOMPARE(QDir(install.dir.filePath(u"home"_s)).entryList({u"report.bin*"_s}, QDir::Files), QStringList());
 }
 

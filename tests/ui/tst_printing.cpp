@@ -98,6 +98,8 @@ private Q_SLOTS:
     void printAllPrintsEveryPageAsAJobOfItsOwn_data();
     void printAllPrintsEveryPageAsAJobOfItsOwn();
     void printAllPassesOverAFailedEntry();
+    void printAllPrintsTheSampleList_data();
+    void printAllPrintsTheSampleList();
     void answeringNoChangesNothing();
     void visibleAreaRunPrintsNothing();
     void refusedJobFailsTheRun();
@@ -165,6 +167,23 @@ void TestPrinting::printAllPrintsEveryPageAsAJobOfItsOwn() {
     const QByteArray stored = readAll(w.dir.filePath(u"settings.ini"_s));
     QVERIFY(stored.contains("Delay=1"));
     QVERIFY2(!stored.contains("OutputFormat"), stored.constData());
+}
+
+void TestPrinting::printAllPrintsTheSampleList_data() {
+    printAllPrintsEveryPageAsAJobOfItsOwn_data();
+}
+
+// The program's own page, which the window's first list holds, prints on every engine.
+void TestPrinting::printAllPrintsTheSampleList() {
+    QFETCH(bool, systemChromium);
+    TQueue queue(u"GlintpageSample"_s);
+    QVERIFY(queue.makeDefault(true));
+    TEngineWindow w({}, systemChromium);
+    QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
+    printAll(w, {u"qrc:/sample/welcome.html"_s}, w.form->PrintAll2);
+    QVERIFY(ended.wait(90000));
+    QCOMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    QCOMPARE(queue.titles(), QStringList{u"Welcome to Glintpage (1/1)"_s});
 }
 
 void TestPrinting::printAllPassesOverAFailedEntry() {
