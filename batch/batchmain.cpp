@@ -91,10 +91,16 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         // Both engines, each with the Chromium it draws with.
         std::printf("embedded engine: Chromium %s (Qt WebEngine %s)\n", qWebEngineChromiumVersion(),
                     qWebEngineVersion());
-        const QString chromium = TDevToolsPipe::DefaultExecutable();
-        const QString version = TDevToolsPipe::VersionOf(chromium);
+        // Which binary each kind of run starts: a batch and a one-shot the
+        // headless shell where it is installed, the window's runs Chromium.
+        const auto named = [](const QString &executable) {
+            const QString version = TDevToolsPipe::VersionOf(executable);
+            return version.isEmpty() ? u"not found"_s : version + u" ("_s + executable + u')';
+        };
         std::printf("system engine (--engine chromium, the default where installed): %s\n",
-                    version.isEmpty() ? "not found" : qPrintable(version + u" ("_s + chromium + u')'));
+                    qPrintable(named(TDevToolsPipe::UnattendedExecutable())));
+        std::printf("system engine of the window's runs: %s\n",
+                    qPrintable(named(TDevToolsPipe::DefaultExecutable())));
         return 0;
     }
     if (!line.error.isEmpty()) {
@@ -210,8 +216,9 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     if (options.verbose) {
         say(u"the browser engine's own messages go to %1"_s.arg(engineOptions.logFile));
-        say(u"the pages render with %1"_s.arg(engine.chromium ? u"the system's Chromium"_s
-                                                              : u"the embedded engine (Qt WebEngine)"_s));
+        say(u"the pages render with %1"_s.arg(
+            engine.chromium ? u"the system's Chromium, %1"_s.arg(TDevToolsPipe::UnattendedExecutable())
+                            : u"the embedded engine (Qt WebEngine)"_s));
     }
     // Said whether asked for or not: a page that runs without a sandbox is the user's to know of.
     if (const QString notice = SandboxNotice(engine.chromium, options.noSandbox, engineOptions.runningAsRoot);

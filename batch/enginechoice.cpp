@@ -15,8 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The system's Chromium the runs would start, when it is there to start.
-bool systemChromiumFound(QString *executable) {
-    *executable = TDevToolsPipe::DefaultExecutable();
+bool systemChromiumFound(QString *executable, bool unattended) {
+    *executable = unattended ? TDevToolsPipe::UnattendedExecutable() : TDevToolsPipe::DefaultExecutable();
     return !executable->isEmpty() && QFileInfo(*executable).isExecutable();
 }
 
@@ -29,7 +29,7 @@ TEngineChoice ChooseEngine(const QString &asked) {
         return choice;
     }
     QString executable;
-    choice.chromium = systemChromiumFound(&executable);
+    choice.chromium = systemChromiumFound(&executable, true);
     if (!choice.chromium)
         choice.notice =
             u"the pages render with the embedded engine (Chromium %1, which gets no security fixes): no "
@@ -53,7 +53,7 @@ TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool f
     QString error;
     if (!freshProfile && !ReadProfileCookies(options.cacheFolder, &cookies, &error))
         SayLine(error + u"; the pages load without the window's logins"_s);
-    launch(options, noSandbox, freshProfile, cookies);
+    launch(TDevToolsPipe::UnattendedExecutable(), options, noSandbox, freshProfile, cookies);
     connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, this, [](const QString &reason) {
         SayLine(u"Chromium did not take the window's logins: "_s + reason);
     });
@@ -64,20 +64,20 @@ TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCo
     : QObject(parent) {
     // The window's logins as they stand are the run's: a profile kept from
     // earlier runs would keep what the user has since logged out of.
-    launch(options, false, true, logins);
+    launch(TDevToolsPipe::DefaultExecutable(), options, false, true, logins);
 }
 
-void TRunChromium::launch(const TEngineOptions &options, bool noSandbox, bool freshProfile,
-                          const QList<QNetworkCookie> &cookies) {
+void TRunChromium::launch(const QString &executable, const TEngineOptions &options, bool noSandbox,
+                          bool freshProfile, const QList<QNetworkCookie> &cookies) {
     TChromiumAccount account;
     // Beside the embedded engine's profile, which is "cache".
     const QString userProfile = QFileInfo(options.cacheFolder).absolutePath() + u"/chromium"_s;
     if (ChromiumAccountFor(noSandbox, &account, &FError) &&
         FFolders.make(account, userProfile, freshProfile, &FError) && !FFolders.notice().isEmpty())
         SayLine(FFolders.notice());
-    FPipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{TDevToolsPipe::DefaultExecutable(), account,
-                                                            FFolders.profile(), FFolders.run(),
-                                                            options.logFile, noSandbox, cookies, FError});
+    FPipe = std::make_unique<TDevToolsPipe>(TChromiumLaunch{executable, account, FFolders.profile(),
+                                                            FFolders.run(), options.logFile, noSandbox,
+                                                            cookies, FError});
 }
 
 TRunChromium::~TRunChromium() = default;
@@ -91,7 +91,7 @@ TEngineOffer SystemChromiumOffer(const TEngineOptions &options,
                                  std::function<QList<QNetworkCookie>()> logins) {
     TEngineOffer offer;
     QString executable;
-    if (!systemChromiumFound(&executable))
+    if (!systemChromiumFound(&executable, false))
         offer.unavailable = u"No system Chromium was found: install the chromium package."_s;
     // Asking Chromium its version takes a start of it: only once the name is shown.
     offer.caption = [executable, version = std::make_shared<QString>()] {

@@ -47,7 +47,7 @@ public:
     TDevToolsPipe *pipe() const { return FPipe.get(); }
 
 private:
-    void launch(const TEngineOptions &options, bool noSandbox, bool freshProfile,
+    void launch(const QString &executable, const TEngineOptions &options, bool noSandbox, bool freshProfile,
                 const QList<QNetworkCookie> &cookies);
 
     // Chromium ends, with the pipe, before its folders go.

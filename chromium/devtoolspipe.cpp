@@ -157,6 +157,13 @@ QString TDevToolsPipe::DefaultExecutable() {
     return QStandardPaths::findExecutable(u"chromium"_s);
 }
 
+QString TDevToolsPipe::UnattendedExecutable() {
+    if (qEnvironmentVariableIsSet("GLINTPAGE_CHROMIUM"))
+        return DefaultExecutable();
+    const QString shell = QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
+    return shell.isEmpty() ? DefaultExecutable() : shell;
+}
+
 QString TDevToolsPipe::VersionOf(const QString &executable) {
     if (executable.isEmpty())
         return {};

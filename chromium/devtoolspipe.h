@@ -78,8 +78,12 @@ public:
 
     // "Chromium NNN.0.x.y" of an executable, empty when it cannot be run.
     static QString VersionOf(const QString &executable);
-    // The executable the run uses: GLINTPAGE_CHROMIUM, else "chromium" on the path.
+    // The executable the window's runs use: GLINTPAGE_CHROMIUM, else "chromium" on the path.
     static QString DefaultExecutable();
+    // The one runs nobody watches use: GLINTPAGE_CHROMIUM, else Chromium's
+    // headless shell where it is installed (the same Chromium without a
+    // window system, which prints and draws in half the time), else "chromium".
+    static QString UnattendedExecutable();
 
 Q_SIGNALS:
     void protocolEvent(const QString &sessionId, const QString &method, const QJsonObject &params);

@@ -36,6 +36,7 @@ desktop-file-utils
 libnss3-tools
 xvfb
 chromium
+chromium-headless-shell
 "
 
 # Run as root, the program starts Chromium as an account of its own, which

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -1286,6 +1287,11 @@ void TestBatchCommandLine::versionNamesBothEngines() {
         said.contains(QRegularExpression(
             u"\nsystem engine \\(--engine chromium, the default where installed\\): (Chromium [0-9.]+ \\(.+\\)|not found)\n"_s)),
         qPrintable(said));
+    // Runs nobody watches take the headless shell where it is installed.
+    if (!QStandardPaths::findExecutable(u"chromium-headless-shell"_s).isEmpty() &&
+        qEnvironmentVariableIsEmpty("GLINTPAGE_CHROMIUM"))
+        QVERIFY2(said.contains(u"chromium-headless-shell)\n"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"\nsystem engine of the window's runs: "_s), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommandLine)

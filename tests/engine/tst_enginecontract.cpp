@@ -11,6 +11,7 @@
 
 #include <QPdfDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,14 +21,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The run's Chromium, for the pages of the "chromium" column.
+// The run's Chromium, for the pages of the "chromium" column, and its
+// headless shell, which runs nobody watches take, for the "shell" column.
 TDevToolsPipe *chromium = nullptr;
+TDevToolsPipe *shell = nullptr;
+
+QString shellExecutable() {
+    return QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
+}
 
 std::unique_ptr<TBrowserEngine> makeEngine(const QString &kind) {
     if (kind == u"real"_s)
         return std::make_unique<TWebEngineBrowser>(QString());
     if (kind == u"chromium"_s)
         return std::make_unique<TChromiumBrowser>(chromium);
+    if (kind == u"shell"_s)
+        return std::make_unique<TChromiumBrowser>(shell);
     return std::make_unique<TFakeEngine>();
 }
 
@@ -50,6 +59,8 @@ private Q_SLOTS:
     void silentWithoutBrowser();
     void printWritesAPdf_data();
     void printWritesAPdf();
+    void bothChromiumBinariesDrawAlike_data();
+    void bothChromiumBinariesDrawAlike();
     void closeReportsCloseThenBeforeClose_data();
     void closeReportsCloseThenBeforeClose();
     void flexAndGridBreakBetweenLines_data();
@@ -60,6 +71,7 @@ private:
 
     QTemporaryDir FDir;
     TChromiumFolders FChromiumFolders;
+    TChromiumFolders FShellFolders;
     QString FPage;
 };
 
@@ -81,6 +93,18 @@ void TestEngineContract::initTestCase() {
                                   {},
                                   {}},
                                  this);
+    if (!shellExecutable().isEmpty()) {
+        QVERIFY2(FShellFolders.make(account, QString(), true, &error), qPrintable(error));
+        shell = new TDevToolsPipe({shellExecutable(),
+                                   account,
+                                   FShellFolders.profile(),
+                                   FShellFolders.run(),
+                                   FDir.filePath(u"shell.log"_s),
+                                   false,
+                                   {},
+                                   {}},
+                                  this);
+    }
     QVERIFY(writeAll(FPage, "<html><head><title>Contract Page</title></head><body><p>x</p></body></html>"));
 }
 
@@ -89,6 +113,8 @@ void TestEngineContract::engines() {
     QTest::newRow("fake") << u"fake"_s;
     QTest::newRow("real") << u"real"_s;
     QTest::newRow("chromium") << u"chromium"_s;
+    if (!shellExecutable().isEmpty())
+        QTest::newRow("shell") << u"shell"_s;
 }
 
 void TestEngineContract::loadReportsItsEvents_data() {
@@ -180,6 +206,61 @@ void TestEngineContract::printWritesAPdf() {
     QVERIFY(prints.first().at(0).toBool());
     QCOMPARE(prints.first().at(1).toString(), QString());
     QVERIFY(readAll(path).startsWith("%PDF-"));
+}
+
+void TestEngineContract::bothChromiumBinariesDrawAlike_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("screenshot") << u"screenshot"_s;
+    QTest::newRow("pdf") << u"pdf"_s;
+}
+
+// The headless shell draws what Chromium draws, pixel for pixel: a page of
+// text, colours, a gradient and today's CSS, as a screenshot and as a PDF.
+void TestEngineContract::bothChromiumBinariesDrawAlike() {
+    QFETCH(QString, format);
+    if (!shell)
+        QSKIP("chromium-headless-shell is not installed");
+    const QString page = FDir.filePath(u"alike.html"_s);
+    QVERIFY(writeAll(page,
+                     "<html><head><title>Alike</title><style>"
+                     "body { font: 16px sans-serif; margin: 20px; }"
+                     ".box { background: linear-gradient(90deg, oklch(0.7 0.2 30), #0055ff); height: 80px; }"
+                     ".card:has(p) { border: 4px solid rgb(20 160 60); padding: 8px; }"
+                     "</style></head><body><h1>Drawn alike</h1><div class='box'></div>"
+                     "<div class='card'><p>A paragraph of text that wraps across the width of the page "
+                     "to show the same glyphs in the same places.</p></div></body></html>"));
+    QList<QImage> drawn;
+    for (const QString &kind : {u"chromium"_s, u"shell"_s}) {
+        auto engine = makeEngine(kind);
+        QWidget host;
+        host.resize(640, 480);
+        host.show();
+        QVERIFY(engine->CreateBrowser(&host));
+        QVERIFY(loadAndWait(*engine, page));
+        if (format == u"pdf"_s) {
+            QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+            const QString path = FDir.filePath(u"alike-"_s + kind + u".pdf"_s);
+            engine->SetPdfPrintOptions(false, true);
+            engine->PrintToPDF(path);
+            QVERIFY(prints.wait(60000));
+            QVERIFY(prints.first().at(0).toBool());
+            QPdfDocument pdf;
+            QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+            QCOMPARE(pdf.pagePointSize(0), QSizeF(612, 792));
+            drawn.append(pdf.render(0, QSize(612, 792)));
+        } else {
+            QSignalSpy shots(engine.get(), &TBrowserEngine::DevToolsMethodResult);
+            engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
+            QVERIFY(shots.wait(60000));
+            QVERIFY(shots.first().at(0).toBool());
+            drawn.append(QImage::fromData(
+                QByteArray::fromBase64(shots.first().at(1).toMap().value(u"data"_s).toString().toLatin1())));
+        }
+    }
+    QVERIFY(!drawn.at(0).isNull());
+    QCOMPARE(drawn.at(0).size(), drawn.at(1).size());
+    QCOMPARE(drawn.at(0).convertToFormat(QImage::Format_RGB32),
+             drawn.at(1).convertToFormat(QImage::Format_RGB32));
 }
 
 void TestEngineContract::closeReportsCloseThenBeforeClose_data() {
