@@ -160,6 +160,11 @@ QString TDevToolsPipe::DefaultExecutable() {
 QString TDevToolsPipe::UnattendedExecutable() {
     if (qEnvironmentVariableIsSet("GLINTPAGE_CHROMIUM"))
         return DefaultExecutable();
+    // Debian's command is a script that runs this binary and stays as its
+    // parent: started itself, the shell is our child, and ends with us.
+    const QString binary = u"/usr/lib/chromium/chromium-headless-shell"_s;
+    if (QFileInfo(binary).isExecutable())
+        return binary;
     const QString shell = QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
     return shell.isEmpty() ? DefaultExecutable() : shell;
 }
@@ -373,8 +378,16 @@ void TDevToolsPipe::writable() {
             FWriteNotifier->setEnabled(true);
             return;
         }
-        if (n <= 0)
-            return lost(u"Chromium stopped taking commands: %1"_s.arg(SystemErrorText(errno)));
+        if (n <= 0) {
+            // Told after the call that wrote, as every answer is.
+            const QString why = u"Chromium stopped taking commands: %1"_s.arg(SystemErrorText(errno));
+            FWriteBuffer.clear();
+            if (FWriteNotifier)
+                FWriteNotifier->setEnabled(false);
+            QMetaObject::invokeMethod(
+                this, [this, why] { lost(why); }, Qt::QueuedConnection);
+            return;
+        }
         FWriteBuffer.remove(0, n);
     }
     if (FWriteNotifier)

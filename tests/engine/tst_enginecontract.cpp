@@ -26,8 +26,10 @@ namespace {
 TDevToolsPipe *chromium = nullptr;
 TDevToolsPipe *shell = nullptr;
 
+// The headless shell as unattended runs start it, where it is installed.
 QString shellExecutable() {
-    return QStandardPaths::findExecutable(u"chromium-headless-shell"_s);
+    const QString executable = TDevToolsPipe::UnattendedExecutable();
+    return executable.endsWith(u"/chromium-headless-shell"_s) ? executable : QString();
 }
 
 std::unique_ptr<TBrowserEngine> makeEngine(const QString &kind) {
