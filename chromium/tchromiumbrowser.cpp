@@ -116,6 +116,7 @@ TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
 
 TChromiumBrowser::~TChromiumBrowser() {
     closePage();
+    dropSpare();
     // The host stays, without this page's last frame.
     delete FView;
 }
@@ -141,30 +142,61 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
     const int serial = ++FPageSerial;
     FOpening = true;
     FOpened = std::move(then);
+    // The page made ahead, while the last one loaded, is taken at once.
+    if (!FSpareTarget.isEmpty()) {
+        const QString target = std::exchange(FSpareTarget, {});
+        const QString session = std::exchange(FSpareSession, {});
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, target, session] {
+                if (serial != FPageSerial)
+                    return FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+                adopt(target, session);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    prepare([this, serial](const QString &target, const QString &session, const QString &error) {
+        if (serial != FPageSerial) {
+            if (!target.isEmpty())
+                FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+            return;
+        }
+        if (!error.isEmpty())
+            return pageOpened(error);
+        adopt(target, session);
+    });
+}
+
+void TChromiumBrowser::prepare(std::function<void(const QString &, const QString &, const QString &)> done) {
+    // A page still being made when this engine goes is closed as it comes.
+    const QPointer<TChromiumBrowser> self(this);
+    TDevToolsPipe *pipe = FPipe;
     FPipe->send(
         u"Target.createTarget"_s,
         {{u"url"_s, u"about:blank"_s},
          {u"newWindow"_s, true},
          {u"width"_s, FSize.width()},
          {u"height"_s, FSize.height()}},
-        {}, [this, serial](const QJsonObject &created, const QString &error) {
-            if (serial != FPageSerial)
-                return;
-            if (!error.isEmpty())
-                return pageOpened(error);
+        {}, [this, self, pipe, done](const QJsonObject &created, const QString &error) {
             const QString target = created.value(u"targetId"_s).toString();
+            if (!self) {
+                if (!target.isEmpty())
+                    pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+                return;
+            }
+            if (!error.isEmpty())
+                return done({}, {}, error);
             FPipe->send(
                 u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
-                [this, serial, target](const QJsonObject &attached, const QString &failure) {
-                    if (serial != FPageSerial)
-                        return;
+                [this, self, pipe, done, target](const QJsonObject &attached, const QString &failure) {
+                    if (!self)
+                        return pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
                     if (!failure.isEmpty())
-                        return pageOpened(failure);
-                    FTarget = target;
-                    FSession = attached.value(u"sessionId"_s).toString();
-                    command(u"Page.enable"_s, {});
-                    command(u"Network.enable"_s, {});
-                    command(u"Inspector.enable"_s, {});
+                        return done(target, {}, failure);
+                    const QString session = attached.value(u"sessionId"_s).toString();
+                    for (const char *domain : {"Page.enable", "Network.enable", "Inspector.enable"})
+                        FPipe->send(QLatin1String(domain), {}, session);
                     // Every document's answer is looked at before Chromium takes it: one
                     // that is a file (a PDF) would go to its downloads, which are off.
                     // The program's own pages, and local files where Chromium is
@@ -176,18 +208,54 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
                     if (!FPipe->account().isEmpty())
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"file://*"_s}, {u"requestStage"_s, u"Request"_s}});
-                    command(u"Fetch.enable"_s, {{u"patterns"_s, patterns}});
-                    applySize();
-                    FCasting = false;
-                    updateScreencast();
+                    FPipe->send(u"Fetch.enable"_s, {{u"patterns"_s, patterns}}, session);
                     // Nobody watches: downloads are refused, and told of.
                     FPipe->send(u"Browser.setDownloadBehavior"_s,
                                 {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
                     // Commands of one session are taken in order: all are in effect by then.
-                    command(u"Runtime.enable"_s, {},
-                            [this](const QJsonObject &, const QString &) { pageOpened(QString()); });
+                    FPipe->send(
+                        u"Runtime.enable"_s, {}, session,
+                        [self, pipe, done, target, session](const QJsonObject &, const QString &refused) {
+                            if (!self)
+                                return pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+                            done(target, session, refused);
+                        });
                 });
         });
+}
+
+void TChromiumBrowser::adopt(const QString &target, const QString &session) {
+    FTarget = target;
+    FSession = session;
+    applySize();
+    FCasting = false;
+    updateScreencast();
+    pageOpened(QString());
+}
+
+void TChromiumBrowser::makeSpare() {
+    if (FSparing || !FSpareTarget.isEmpty() || FBrowserId == 0)
+        return;
+    FSparing = true;
+    const int generation = FSpareGeneration;
+    prepare([this, generation](const QString &target, const QString &session, const QString &error) {
+        FSparing = false;
+        if (generation != FSpareGeneration || !error.isEmpty()) {
+            if (!target.isEmpty() && FPipe->running())
+                FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+            return;
+        }
+        FSpareTarget = target;
+        FSpareSession = session;
+    });
+}
+
+void TChromiumBrowser::dropSpare() {
+    ++FSpareGeneration;
+    if (!FSpareTarget.isEmpty() && FPipe->running())
+        FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FSpareTarget}});
+    FSpareTarget.clear();
+    FSpareSession.clear();
 }
 
 void TChromiumBrowser::pageOpened(const QString &error) {
@@ -275,6 +343,7 @@ void TChromiumBrowser::CloseAllBrowsers() {
     TCloseBrowserAction action = TCloseBrowserAction::Close;
     Q_EMIT Close(FBrowserId, &action);
     closePage();
+    dropSpare();
     const int id = std::exchange(FBrowserId, 0);
     QMetaObject::invokeMethod(
         this, [this, id] { Q_EMIT BeforeClose(id); }, Qt::QueuedConnection);
@@ -284,10 +353,11 @@ void TChromiumBrowser::command(const QString &method, const QJsonObject &params,
                                std::function<void(const QJsonObject &, const QString &)> reply,
                                int deadlineMs) {
     const int serial = FPageSerial;
+    const QPointer<TChromiumBrowser> self(this);
     FPipe->send(
         method, params, FSession,
-        [this, serial, reply](const QJsonObject &result, const QString &error) {
-            if (serial == FPageSerial && reply)
+        [this, self, serial, reply](const QJsonObject &result, const QString &error) {
+            if (self && serial == FPageSerial && reply)
                 reply(result, error);
         },
         deadlineMs);
@@ -383,6 +453,8 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return;
         }
         FPageUsed = true;
+        // The next entry's page is made while this one loads.
+        makeSpare();
         FRequested = loaded.toString(QUrl::FullyEncoded);
         command(u"Page.navigate"_s, {{u"url"_s, loaded.toString(QUrl::FullyEncoded)}},
                 [this, url](const QJsonObject &result, const QString &error) {
@@ -489,6 +561,11 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
                 {id, TDownloadState::Failed, 0, -1, path, u"the system's Chromium takes no downloads"_s});
         return;
     }
+    // A page made ahead that is gone, or whose renderer is, is of no use.
+    if (!FSpareSession.isEmpty() && ((method == u"Target.detachedFromTarget"_s &&
+                                      params.value(u"sessionId"_s).toString() == FSpareSession) ||
+                                     (method == u"Inspector.targetCrashed"_s && sessionId == FSpareSession)))
+        return dropSpare();
     if (method == u"Target.detachedFromTarget"_s && !FSession.isEmpty() &&
         params.value(u"sessionId"_s).toString() == FSession) {
         FTarget.clear();
@@ -577,14 +654,16 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
     const int status = params.value(u"responseStatusCode"_s).toInt();
     const bool mainFrame = params.value(u"frameId"_s).toString() == FTarget;
     const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
-    if (FLoading && FUnattended && mainFrame && status < 300 && mimeType != u"application/pdf"_s &&
+    // The load's own document, not one the page asks for as it loads (a download it starts).
+    const bool loadsDocument = FLoading && FUnattended && mainFrame && FDocumentRequest.isEmpty();
+    if (loadsDocument && status < 300 && mimeType != u"application/pdf"_s &&
         (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !shown(mimeType))) {
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
         return failLoad(u"the address serves a file (%1), not a page"_s.arg(
                             mimeType.isEmpty() ? servedName(disposition, url) : mimeType),
                         0);
     }
-    if (!FLoading || !FUnattended || !mainFrame || status >= 300 || mimeType != u"application/pdf"_s)
+    if (!loadsDocument || status >= 300 || mimeType != u"application/pdf"_s)
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
     TServedFile answer = TServedFile::Download;
     // The document came, with its status, though no page is made of it.
@@ -677,6 +756,9 @@ void TChromiumBrowser::onEnded(const QString &reason) {
     FTarget.clear();
     FSession.clear();
     ++FPageSerial;
+    ++FSpareGeneration;
+    FSpareTarget.clear();
+    FSpareSession.clear();
     if (FOpening)
         return pageOpened(reason);
     if (had)

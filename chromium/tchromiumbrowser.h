@@ -58,6 +58,14 @@ private:
     // the reason when it could not be made.
     void openPage(std::function<void(const QString &error)> then);
     void pageOpened(const QString &error);
+    // Makes a page with its session, its events on and its files asked for;
+    // done gets its target and session, or why not.
+    void
+    prepare(std::function<void(const QString &target, const QString &session, const QString &error)> done);
+    void adopt(const QString &target, const QString &session);
+    // A page made ahead for the next load, so that a fresh page costs it nothing.
+    void makeSpare();
+    void dropSpare();
     void closePage();
     void onEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     void onEnded(const QString &reason);
@@ -111,6 +119,11 @@ private:
     bool FOpening = false;
     // The page has been given a load: the next one gets a fresh page.
     bool FPageUsed = false;
+    QString FSpareTarget;
+    QString FSpareSession;
+    bool FSparing = false;
+    // Counts the spares given up: one made since is closed as it comes.
+    int FSpareGeneration = 0;
     // The local file the load names, and its folder, whose files are handed over.
     QString FFileEntry;
     // The address the load asked Chromium for.
