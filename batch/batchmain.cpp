@@ -311,13 +311,14 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
             // A Chromium that cannot make a page is said once, with the
             // reason, before any entry: every entry would fail alike.
             const int deadline = int(qBound(1000.0, options.timeoutSeconds * 1000, 60000.0));
-            chromium->pipe()->probe(deadline, [&app, &runner, &entries, rows, &exitCode](const QString &unusable) {
-                if (unusable.isEmpty())
-                    return runner.start(entries, rows);
-                say(u"--engine chromium: the system's Chromium cannot be used: "_s + unusable);
-                exitCode = 3;
-                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-            });
+            chromium->pipe()->probe(
+                deadline, [&app, &runner, &entries, rows, &exitCode](const QString &unusable) {
+                    if (unusable.isEmpty())
+                        return runner.start(entries, rows);
+                    say(u"--engine chromium: the system's Chromium cannot be used: "_s + unusable);
+                    exitCode = 3;
+                    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+                });
         } else {
             runner.start(entries, rows);
         }
