@@ -683,15 +683,17 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
             if (!error.isEmpty())
                 return Q_EMIT ServedFileReady(QString(), error);
             const QString body = result.value(u"body"_s).toString();
-            const QByteArray bytes = result.value(u"base64Encoded"_s).toBool()
-                                         ? QByteArray::fromBase64(body.toLatin1())
-                                         : body.toUtf8();
-            QTemporaryDir folder;
-            const QString path = folder.filePath(u"served"_s);
-            const QString written = folder.isValid() ? WriteFileInPlace(path, bytes) : folder.errorString();
-            // The file is there while the handlers run, as the interface says.
-            Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
+            deliverServed(result.value(u"base64Encoded"_s).toBool() ? QByteArray::fromBase64(body.toLatin1())
+                                                                    : body.toUtf8());
         });
+}
+
+void TChromiumBrowser::deliverServed(const QByteArray &bytes) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"served"_s);
+    const QString written = folder.isValid() ? WriteFileInPlace(path, bytes) : folder.errorString();
+    // The file is there while the handlers run, as the interface says.
+    Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
 }
 
 void TChromiumBrowser::requestPaused(const QJsonObject &params) {
@@ -731,7 +733,19 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
     QByteArray bytes;
     if (const QString error = readHanded(path, &bytes); !error.isEmpty())
         return refuse(u"%1: the file %2 cannot be read"_s.arg(error, path));
-    handOver(requestId, bytes, types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+    const QString mimeType = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    // A PDF the load names is the document, as a served one is: handed to
+    // Chromium, it would go to its downloads.
+    if (document && FLoading && FUnattended && mimeType == u"application/pdf"_s) {
+        TServedFile answer = TServedFile::Download;
+        Q_EMIT PageIsFile(mimeType, QFileInfo(path).fileName(), &answer);
+        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
+        if (answer != TServedFile::Take)
+            return failLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType), 0);
+        FLoading = false;
+        return deliverServed(bytes);
+    }
+    handOver(requestId, bytes, mimeType);
 }
 
 void TChromiumBrowser::handOver(const QString &requestId, const QByteArray &body, const QString &mimeType) {

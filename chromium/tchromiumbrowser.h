@@ -85,6 +85,8 @@ private:
     // the program's own pages, handed over.
     void requestPaused(const QJsonObject &params);
     void handOver(const QString &requestId, const QByteArray &body, const QString &mimeType);
+    // The served file the run takes as the page, written where the handlers find it.
+    void deliverServed(const QByteArray &bytes);
     // The page's address as the user named it: the program's own pages by their qrc address.
     static QString shownAddress(const QString &address);
     void finishLoad();

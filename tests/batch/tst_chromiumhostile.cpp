@@ -24,6 +24,7 @@ class TestChromiumHostile : public QObject {
 private Q_SLOTS:
     void privateFolderFilesAsRoot_data();
     void privateFolderFilesAsRoot();
+    void privateFolderPdfIsTheDocument();
     void pagesThatAreNoPagesFailWithTheirReason_data();
     void pagesThatAreNoPagesFailWithTheirReason();
     void entryAfterAServedPdf();
@@ -127,6 +128,19 @@ void TestChromiumHostile::privateFolderFilesAsRoot() {
     const QStringList left = QDir(install.dir.filePath(u"tmp"_s))
                                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+}
+
+// A PDF in a folder only its owner may enter is the document, kept as it is.
+void TestChromiumHostile::privateFolderPdfIsTheDocument() {
+    TInstall install;
+    QVERIFY(setUp(install));
+    const QString site = install.dir.filePath(u"site"_s);
+    QVERIFY(QDir().mkpath(site));
+    QVERIFY(MakePdf(site + u"/doc.pdf"_s, QList<QSizeF>(2, QSizeF(300, 200))));
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0700) == 0);
+    QByteArray errors;
+    QCOMPARE(run(install, {u"-input=site/doc.pdf"_s, u"-output=out/doc.pdf"_s}, &errors), 0);
+    QCOMPARE(readAll(install.dir.filePath(u"out/doc.pdf"_s)), readAll(site + u"/doc.pdf"_s));
 }
 
 void TestChromiumHostile::pagesThatAreNoPagesFailWithTheirReason_data() {
