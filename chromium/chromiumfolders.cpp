@@ -45,6 +45,10 @@ void removeTree(const TChromiumAccount &account, const QString &path) {
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
             ::_exit(126);
+        // The folder itself is in root's folder, out of the account's reach: said of nothing.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, 2);
         ::execl("/bin/rm", "rm", "-rf", "--", target.constData(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
