@@ -475,7 +475,12 @@ void TChromiumBrowser::LoadURL(const QString &address) {
                         finishLoad();
                 });
     };
-    auto whenOpen = [this, navigate](const QString &error) {
+    // A load asked for while a page was on its way stands for every earlier
+    // one: what those were waiting for is not theirs any more.
+    const int load = ++FLoadSerial;
+    auto whenOpen = [this, navigate, load](const QString &error) {
+        if (load != FLoadSerial)
+            return;
         if (!error.isEmpty())
             return failLoad(error, 0);
         navigate();

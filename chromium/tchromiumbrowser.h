@@ -117,6 +117,8 @@ private:
     // Counts pages: a reply for a page renewed since is dropped.
     int FPageSerial = 0;
     int FPrintSerial = 0;
+    // Counts loads: a page made for one that was superseded meanwhile serves the last.
+    int FLoadSerial = 0;
     int FDownloads = 0;
     bool FOpening = false;
     // The page has been given a load: the next one gets a fresh page.
