@@ -91,7 +91,7 @@ QString readHanded(const QString &path, QByteArray *bytes) {
         error = u"net::ERR_FILE_TOO_BIG"_s;
     QFile file;
     if (error.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *bytes = file.read(kLargestHandedFile + 1);
+        *bytes = file.readAll();
         return {};
     }
     ::close(fd);
@@ -556,8 +556,7 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         // The document asked for is the download: no page comes of the load.
         // (One the page starts itself is the page's own.)
         if (FLoading && params.value(u"url"_s).toString() == FRequested)
-            FLoadError = u"the address serves a file (%1), not a page"_s.arg(
-                params.value(u"suggestedFilename"_s).toString());
+            FLoadError = notAPage(params.value(u"suggestedFilename"_s).toString());
         QString path;
         const int id = ++FDownloads;
         Q_EMIT DownloadRequested(id, params.value(u"suggestedFilename"_s).toString(), &path);
@@ -664,23 +663,15 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
     if (loadsDocument && status < 300 && mimeType != u"application/pdf"_s &&
         (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !shown(mimeType))) {
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
-        return failLoad(u"the address serves a file (%1), not a page"_s.arg(
-                            mimeType.isEmpty() ? servedName(disposition, url) : mimeType),
-                        0);
+        return failLoad(notAPage(mimeType.isEmpty() ? servedName(disposition, url) : mimeType), 0);
     }
     if (!loadsDocument || status >= 300 || mimeType != u"application/pdf"_s)
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
-    TServedFile answer = TServedFile::Download;
     // The document came, with its status, though no page is made of it.
     if (status > 0)
         Q_EMIT ResponseStatus(status);
-    Q_EMIT PageIsFile(mimeType, servedName(disposition, url), &answer);
-    if (answer != TServedFile::Take) {
-        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
-        return failLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType), 0);
-    }
-    // The run keeps it as the page: no end of a load follows, the file does.
-    FLoading = false;
+    if (!takenAsDocument(requestId, mimeType, servedName(disposition, url)))
+        return;
     command(
         u"Fetch.getResponseBody"_s, {{u"requestId"_s, requestId}},
         [this, requestId](const QJsonObject &result, const QString &error) {
@@ -691,6 +682,24 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
             deliverServed(result.value(u"base64Encoded"_s).toBool() ? QByteArray::fromBase64(body.toLatin1())
                                                                     : body.toUtf8());
         });
+}
+
+QString TChromiumBrowser::notAPage(const QString &what) {
+    return u"the address serves a file (%1), not a page"_s.arg(what);
+}
+
+bool TChromiumBrowser::takenAsDocument(const QString &requestId, const QString &mimeType,
+                                       const QString &name) {
+    TServedFile answer = TServedFile::Download;
+    Q_EMIT PageIsFile(mimeType, name, &answer);
+    if (answer != TServedFile::Take) {
+        command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
+        failLoad(notAPage(mimeType), 0);
+        return false;
+    }
+    // The run keeps it as the page: no end of a load follows, the file does.
+    FLoading = false;
+    return true;
 }
 
 void TChromiumBrowser::deliverServed(const QByteArray &bytes) {
@@ -742,12 +751,9 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
     // A PDF the load names is the document, as a served one is: handed to
     // Chromium, it would go to its downloads.
     if (document && FLoading && FUnattended && mimeType == u"application/pdf"_s) {
-        TServedFile answer = TServedFile::Download;
-        Q_EMIT PageIsFile(mimeType, QFileInfo(path).fileName(), &answer);
+        if (!takenAsDocument(requestId, mimeType, QFileInfo(path).fileName()))
+            return;
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
-        if (answer != TServedFile::Take)
-            return failLoad(u"the address serves a file (%1), not a page"_s.arg(mimeType), 0);
-        FLoading = false;
         return deliverServed(bytes);
     }
     handOver(requestId, bytes, mimeType);

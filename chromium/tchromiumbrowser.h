@@ -85,6 +85,10 @@ private:
     // the program's own pages, handed over.
     void requestPaused(const QJsonObject &params);
     void handOver(const QString &requestId, const QByteArray &body, const QString &mimeType);
+    // Offers the load's document, a file, to the run (PageIsFile); one it does
+    // not take fails the load. True when it takes it.
+    bool takenAsDocument(const QString &requestId, const QString &mimeType, const QString &name);
+    static QString notAPage(const QString &what);
     // The served file the run takes as the page, written where the handlers find it.
     void deliverServed(const QByteArray &bytes);
     // The page's address as the user named it: the program's own pages by their qrc address.

@@ -313,18 +313,12 @@ void TestChromiumHostile::cookiesAndStorageStayForTheNextRun() {
     TInstall install;
     QVERIFY(setUp(install));
     const auto capture = [&](const QString &path, const QString &name, bool fresh) {
-        QStringList arguments{u"-input="_s + server.url(path), u"-output=out/"_s + name + u".html"_s};
-        if (fresh)
-            arguments = QStringList{u"--batch=-"_s, u"--output-dir=out"_s, u"--format=html"_s,
-                                    u"--delay=0"_s, u"--fresh-profile"_s,  u"--naming=custom:"_s + name};
-        QProcess process;
-        QProcessEnvironment environment = install.environment();
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(install.dir.path());
-        process.start(install.program(), arguments);
-        process.write(server.url(path).toUtf8());
-        process.closeWriteChannel();
-        return finished(process, 120000) && process.exitCode() == 0;
+        if (!fresh)
+            return run(install, {u"-input="_s + server.url(path), u"-output=out/"_s + name + u".html"_s}) ==
+                   0;
+        return writeAll(install.dir.filePath(u"list.txt"_s), server.url(path).toUtf8()) &&
+               run(install, {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
+                             u"--fresh-profile"_s, u"--naming=custom:"_s + name}) == 0;
     };
     QVERIFY(capture(u"/set"_s, u"set"_s, false));
     QVERIFY(capture(u"/read"_s, u"read"_s, false));
