@@ -6,16 +6,13 @@
 #include "app/instancelock.h"
 #include "app/programoutput.h"
 #include "app/settingsstore.h"
+#include "app/signalbridge.h"
 #include "app/versioninfo.h"
-#include "batch/enginechoice.h"
 #include "batch/outputfolderlock.h"
 #include "batch/tbatchrunner.h"
 #include "capture/captureaddress.h"
 #include "capture/outputformat.h"
-#include "chromium/devtoolspipe.h"
-#include "chromium/tchromiumbrowser.h"
-#include "engine/tengineapp.h"
-#include "engine/twebenginebrowser.h"
+#include "engines/tenginefactory.h"
 #include "urllist/listfile.h"
 
 #include <QApplication>
@@ -24,15 +21,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,13 +51,6 @@ TBatchDefaults storedDefaults(const QString &settingsFile) {
     return defaults;
 }
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int number) {
-    const char byte = char(number);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
 } // namespace
 
 int RunBatch(int argc, char **argv, const QStringList &arguments) {
@@ -89,18 +74,8 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     if (line.version) {
         std::printf("%s %s\n", qPrintable(identity.ProductName), qPrintable(identity.FileVersion));
         // Both engines, each with the Chromium it draws with.
-        std::printf("embedded engine: Chromium %s (Qt WebEngine %s)\n", qWebEngineChromiumVersion(),
-                    qWebEngineVersion());
-        // Which binary each kind of run starts: a batch and a one-shot the
-        // headless shell where it is installed, the window's runs Chromium.
-        const auto named = [](const QString &executable) {
-            const QString version = TDevToolsPipe::VersionOf(executable);
-            return version.isEmpty() ? u"not found"_s : version + u" ("_s + executable + u')';
-        };
-        std::printf("system engine (--engine chromium, the default where installed): %s\n",
-                    qPrintable(named(TDevToolsPipe::UnattendedExecutable())));
-        std::printf("system engine of the window's runs: %s\n",
-                    qPrintable(named(TDevToolsPipe::DefaultExecutable())));
+        for (const QString &engineLine : TEngineFactory::VersionLines())
+            std::printf("%s\n", qPrintable(engineLine));
         return 0;
     }
     if (!line.error.isEmpty()) {
@@ -203,58 +178,36 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     // Pages render without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const TEngineOptions engineOptions =
-        TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName);
-    std::unique_ptr<TEngineApp> engineApp;
+    // Told of from the start, though the run hears of it only once it runs.
+    TSignalBridge::Catch();
+    TEngineFactory factory(folders, identity.CompanyName, identity.ProductName);
     if (!engine.chromium) {
-        engineApp = std::make_unique<TEngineApp>(engineOptions);
         QString error;
-        if (!engineApp->StartMainProcess(&error)) {
+        if (!factory.prepareEmbedded(&error)) {
             say(error);
             return 3;
         }
     }
     if (options.verbose) {
-        say(u"the browser engine's own messages go to %1"_s.arg(engineOptions.logFile));
+        say(u"the browser engine's own messages go to %1"_s.arg(factory.logFile()));
         say(u"the pages render with %1"_s.arg(
-            engine.chromium ? u"the system's Chromium, %1"_s.arg(TDevToolsPipe::UnattendedExecutable())
+            engine.chromium ? u"the system's Chromium, %1"_s.arg(TEngineFactory::UnattendedExecutable())
                             : u"the embedded engine (Qt WebEngine)"_s));
     }
     // Said whether asked for or not: a page that runs without a sandbox is the user's to know of.
-    if (const QString notice = SandboxNotice(engine.chromium, options.noSandbox, engineOptions.runningAsRoot);
-        !notice.isEmpty())
+    if (const QString notice = factory.sandboxNotice(engine.chromium, options.noSandbox); !notice.isEmpty())
         say(notice);
-    std::unique_ptr<TRunChromium> chromium;
     if (engine.chromium)
-        chromium = std::make_unique<TRunChromium>(engineOptions, options.noSandbox, options.freshProfile);
+        factory.prepareChromium(options.noSandbox, options.freshProfile);
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity.ProductName);
     QApplication::setApplicationVersion(identity.FileVersion);
-    // The pages: each job a page of the run's Chromium, or a browser of the
-    // embedded engine on the window's profile (its logins) unless a fresh
-    // one is asked for. Pages on one profile go before the first.
-    std::unique_ptr<TWebEngineBrowser> first;
-    std::vector<std::unique_ptr<TBrowserEngine>> more;
-    QList<TBrowserEngine *> engines;
-    if (chromium) {
-        QString error;
-        if (!chromium->pipe()->start(&error)) {
-            say(u"--engine chromium: "_s + error);
-            return 3;
-        }
-        for (int i = 0; i < options.jobs; ++i) {
-            more.push_back(std::make_unique<TChromiumBrowser>(chromium->pipe()));
-            engines.append(more.back().get());
-        }
-    } else {
-        first =
-            std::make_unique<TWebEngineBrowser>(options.freshProfile ? QString() : engineOptions.cacheFolder,
-                                                options.freshProfile ? QString() : identity.ProductName);
-        engines.append(first.get());
-        for (int i = 1; i < options.jobs; ++i) {
-            more.push_back(std::make_unique<TWebEngineBrowser>(first.get()));
-            engines.append(more.back().get());
-        }
+    QString pagesError;
+    const QList<TBrowserEngine *> engines =
+        factory.batchPages(options.jobs, options.freshProfile, &pagesError);
+    if (!pagesError.isEmpty()) {
+        say(u"--engine chromium: "_s + pagesError);
+        return 3;
     }
     // Nobody can see what was done to a page unasked: stderr says it.
     for (TBrowserEngine *page : std::as_const(engines)) {
@@ -293,43 +246,34 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
                              exitCode = !reportError.isEmpty() || runner.failures() > 0 ? 1 : 0;
                              QCoreApplication::quit();
                          });
-        // Ctrl+C and SIGTERM end the run cleanly: nothing new starts, and the
-        // report holds what was done.
-        ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
-        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &runner, [&runner, &signalNumber] {
-            char byte = 0;
-            if (::read(signalPipe[0], &byte, 1) == 1 && signalNumber == 0) {
-                signalNumber = byte;
-                runner.stop();
-            }
-        });
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
+        // Ctrl+C, SIGTERM and SIGHUP end the run cleanly: nothing new starts,
+        // and the report holds what was done.
+        TSignalBridge bridge;
+        QObject::connect(&bridge, &TSignalBridge::terminationRequested, &runner,
+                         [&runner, &signalNumber](int number) {
+                             if (signalNumber != 0)
+                                 return;
+                             signalNumber = number;
+                             runner.stop();
+                         });
         TReportWriter *rows = options.report.isEmpty() ? nullptr : &report;
-        if (chromium) {
-            // A Chromium that cannot make a page is said once, with the
-            // reason, before any entry: every entry would fail alike.
-            const int deadline = int(qBound(1000.0, options.timeoutSeconds * 1000, 60000.0));
-            chromium->pipe()->probe(
-                deadline, [&app, &runner, &entries, rows, &exitCode](const QString &unusable) {
-                    if (unusable.isEmpty())
-                        return runner.start(entries, rows);
-                    say(u"--engine chromium: the system's Chromium cannot be used: "_s + unusable);
-                    exitCode = 3;
-                    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-                });
-        } else {
-            runner.start(entries, rows);
-        }
+        // A Chromium that cannot make a page is said once, with the reason,
+        // before any entry: every entry would fail alike.
+        const int deadline = int(qBound(1000.0, options.timeoutSeconds * 1000, 60000.0));
+        factory.probe(deadline, [&app, &runner, &entries, rows, &exitCode](const QString &unusable) {
+            if (unusable.isEmpty())
+                return runner.start(entries, rows);
+            say(u"--engine chromium: the system's Chromium cannot be used: "_s + unusable);
+            exitCode = 3;
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
         QApplication::exec();
         if (terminal && total > 0)
             std::fputc('\n', ProgramStderr());
     }
-    more.clear();
-    if (signalNumber == SIGINT)
-        return 130;
-    if (signalNumber == SIGTERM)
-        return 143;
+    factory.closeBrowsers();
+    // As a shell tells a program ended by the signal.
+    if (signalNumber != 0)
+        return 128 + signalNumber;
     return exitCode;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/partfile.h"
 #include "batch/batchoptions.h"
 #include "batch/batchreport.h"
 #include "batch/batchselection.h"
+#include "capture/tloadwatcher.h"
+#include "capture/tpagesaver.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,8 +16,6 @@
 class QTimer;
 class QWidget;
 class TBrowserEngine;
-class TRasteriser;
-class QPdfDocument;
 
 // Runs a batch without the window: every browser it is given loads one entry
 // at a time, and an entry is saved as soon as its page has loaded and its
@@ -26,8 +25,8 @@ class QPdfDocument;
 // whose save fails, is tried again up to the retries, then recorded as
 // timeout or failed, and the run goes on.
 //
-// It saves a page by the same rules as the window's run (capture/pagesaving.h,
-// capture/pagescripts.h, the naming and the rasteriser). It differs by design:
+// It loads and saves a page with the window's run's own core (TLoadWatcher,
+// TPageSaver) and scripts. It differs by design:
 // it runs on timers rather than the window's ticks, so the scripts run once
 // after the load and the save is issued once; its files carry the entry's
 // number and replace the files of an earlier run, which a resumed run relies
@@ -61,47 +60,30 @@ private:
     struct TSlot {
         TBrowserEngine *engine = nullptr;
         std::unique_ptr<QWidget> host;
-        QTimer *timeout = nullptr;
+        TLoadWatcher *watcher = nullptr;
+        TPageSaver *saver = nullptr;
         QTimer *delay = nullptr;
         TPhase phase = TPhase::Starting;
         TBatchEntry entry;
         int attempt = 0;
         int loadsOnPage = 0;
-        QString title;
-        QString finalAddress;
-        QString loadError;
-        // What the engine did to the page unasked (a script stopped), for the row.
-        QString note;
-        int httpStatus = 0;
-        int pageHeight = 0; // a full-page screenshot's, once measured
+        // The entry's page was asked for (a line that is no web address never is).
+        bool begun = false;
         QElapsedTimer clock;
-        // The file the engine writes, hidden beside the targets, this run's own.
-        TPartFile part;
-        QPdfDocument *document = nullptr;
-        TRasteriser *rasteriser = nullptr;
     };
 
     void next(TSlot &slot);
     void begin(TSlot &slot);
     void loaded(TSlot &slot);
     void save(TSlot &slot);
-    void saved(TSlot &slot, const QStringList &files);
+    // The save of the entry in the run's format.
+    TSaveRequest saveRequest(const TSlot &slot) const;
+    void saved(TSlot &slot, const QStringList &files, const QString &note);
     void failed(TSlot &slot, const QString &status, const QString &error);
     // Writes the entry's row, then goes on with the next entry.
     void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
     void writeRow(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
-    void captureScreenshot(TSlot &slot);
-    // The address served a PDF, now fetched to path (or why not).
-    void servedFileReady(TSlot &slot, const QString &path, const QString &error);
-    void rasterise(TSlot &slot, const QString &pdf, const QString &stem);
     QString stemOf(const TSlot &slot) const;
-    // Where a file of the entry goes: its stem shortened to fit a file name.
-    QString targetOf(const TSlot &slot, const QString &suffix) const;
-    // Makes the hidden file the entry is written to beside its target; false,
-    // with the entry failed, when none can be made.
-    bool makePart(TSlot &slot);
-    // Puts the entry's part file, written whole by the engine, at its target.
-    void commitPart(TSlot &slot, const QString &suffix, const QString &what);
     void finishIfIdle();
 
     TBatchOptions FOptions;

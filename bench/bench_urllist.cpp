@@ -41,7 +41,8 @@ public:
     void PrintToPDF(const QString &) override {}
     void AbandonPrint() override {}
     void SetUnattended(bool) override {}
-    void ExecuteDevToolsMethod(const QString &, const QVariantMap &) override {}
+    void CaptureScreenshot(const TScreenshotRequest &, TScreenshotCallback) override {}
+    void MeasurePage(TSizeCallback) override {}
     void GetSource(TSourceCallback) override {}
     void SaveArchive(const QString &) override {}
 };

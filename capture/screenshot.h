@@ -1,14 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QVariantMap>
 
-// The text a DevTools answer leaves for the window: on success the "data"
-// string (base64 PNG) when the answer holds one, else empty; on failure
-// "DevTools Error (" + code + ") : " + the message in single quotes (inner
-// quotes doubled), or empty when there is no message.
-QString DevToolsMsgValue(bool success, const QVariantMap &result);
-
-// Decodes the base64 screenshot and writes it to a unique ".png" in the
-// folder. Returns the "Failed: " text of what went wrong, or empty.
-QString SaveScreenshot(const QString &base64, const QString &folder, const QString &baseName);
+// The text an engine's picture leaves for the window: on success the PNG in
+// base64, empty when there is none; on failure "DevTools Error (-32000) : "
+// (the protocol's code of a failed call) + the error in single quotes (inner
+// quotes doubled), or empty when there is no error text.
+QString DevToolsMsgValue(bool success, const QByteArray &png, const QString &error);

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "app/partfile.h"
 #include "capture/outputnaming.h"
 #include "capture/tbrowserengine.h"
-#include "capture/temppdf.h"
-#include "raster/rasteriser.h"
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
-class QPdfDocument;
 class QTimer;
+class TLoadWatcher;
+class TPageSaver;
+struct TSaveFailure;
+struct TSaveRequest;
 
 // The capture settings as a run reads them, afresh on every tick.
 struct TCaptureSettings {
@@ -39,6 +38,16 @@ public:
     virtual QString dataFolder() const = 0;
 };
 
+// Who started a run: Start in the window, Print All, or the command line,
+// which names its output file (a page archive, ".mhtml" or ".mht", whatever
+// the format chosen in the window).
+enum class TRunMode { Window, PrintAll, CommandLine };
+struct TRunRequest {
+    TRunMode mode = TRunMode::Window;
+    QString outputPath;
+    bool archive = false;
+};
+
 // What the Start button offers: to start a run, to stop it, or nothing while
 // a stop is under way.
 enum class TStartButton { Ready, Stop, Stopping };
@@ -51,11 +60,11 @@ QString FormatCount(qint64 n);
 // engine's events set. One run at a time. It reports through its signals;
 // the window decides how each is shown.
 //
-// A loaded page is saved by the rules the unattended batch shares
-// (pagesaving.h, pagescripts.h, the naming and the rasteriser). The ticks
-// make the differences: the link is clicked on every delay tick, a save is
-// issued again after its waiting ticks, and the HTML output prints the
-// intermediate PDF first; a PDF or screenshot never replaces a file.
+// A page is loaded and saved by the core the unattended batch shares
+// (TLoadWatcher, TPageSaver, the page scripts). The ticks make the
+// differences: the link is clicked on every delay tick, a save is issued
+// again after its waiting ticks, and the HTML output prints the intermediate
+// PDF first; a PDF or screenshot never replaces a file.
 class TBatchSequencer : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +81,7 @@ public:
 
     TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs = kTickMs,
                     QObject *parent = nullptr);
+    ~TBatchSequencer() override;
 
     // The engine the next run captures with, from its start on; one that
     // takes over from another forgets what that one had under way.
@@ -80,7 +90,10 @@ public:
     // The Start/Stop button and File > Start. Errors escape as TAppError.
     void ButtonStartClick();
     void Start1Click();
-    void IslemiBaslat();
+    // Starts a run as request says; the button is the caller's.
+    void IslemiBaslat(const TRunRequest &request = {});
+    // The last run's request, kept once it has ended.
+    const TRunRequest &runRequest() const { return FRequest; }
     void IslemiBitir(const QString &statustext);
     void TimerStartTimer();
     // The window is closing: events of the engine are no longer taken, and a
@@ -120,11 +133,6 @@ public:
     QString PageTitle;
     QString TempPdfPath;
     QString OutputBaseName;
-    QString CmdOutputPath;
-    // The command line asked for a page archive (".mhtml", ".mht") at
-    // CmdOutputPath, whatever the format chosen in the window.
-    bool CmdArchive = false;
-    bool PrintAllRun = false;
     // 1 while a screenshot is asked for; the text of the last DevTools answer.
     int FPendingMsgID = 0;
     QString FDevToolsMsgValue;
@@ -156,31 +164,21 @@ Q_SIGNALS:
 private:
     enum class TSaveStep { None, LoadIssued, Saving, SaveFailed };
 
-    void Chromium1LoadingStateChange(bool isLoading);
-    void Chromium1LoadFailed(const QString &error, int httpStatus);
-    void Chromium1PageIsFile(const QString &mimeType, const QString &suggestedName, TServedFile *answer);
-    void Chromium1ServedFileReady(const QString &path, const QString &error);
+    void loadingStateChange(bool isLoading);
+    void servedPdf(const QByteArray &pdf);
     void loadTimedOut();
     void failLoadTimeout();
-    void Chromium1LoadingProgressChange(double progress);
-    void Chromium1PdfPrintFinished(bool resultOk, const QString &error);
-    void Chromium1RenderProcessGone(const QString &reason);
-    void Chromium1DevToolsMethodResult(bool success, const QVariantMap &result);
-    void Chromium1ArchiveSaved(const QString &error);
-    void DevToolsResult(bool success);
+    void loadingProgressChange(double progress);
     void issueSave(const TCaptureSettings &settings);
-    void SaveHTMLToFile(const QString &fileName);
-    // Where the "PDF" output of the current page is wanted.
-    QString pdfTarget(const TCaptureSettings &settings, const QDateTime &now) const;
-    // Puts the "PDF" output's part file, written when written, under its name.
-    void placePdf(bool written);
-    void rasterise(const TCaptureSettings &settings);
-    void rasterised(const TRasterResult &result);
-    void abandonPrint();
+    // The save of the current page as the settings and the run ask.
+    TSaveRequest saveRequest(const TCaptureSettings &settings);
+    void saveFailed(const TSaveFailure &failure);
     void failSave(const QString &text);
     // The entry's page could not be had: no file is written for it.
     void failLoad(const QString &text);
     void kick();
+    // The ticks go on after the saver has answered; page images held them.
+    void resumeTicks();
     void entrySaved();
     void setStartButton(TStartButton state);
     void setBusy(bool busy);
@@ -189,16 +187,12 @@ private:
     TBrowserEngine *FEngine = nullptr;
     TBatchHost *FHost;
     QTimer *TimerStart;
-    // The load's time-out, and why the load failed.
-    QTimer *FLoadTimer;
+    TLoadWatcher *FWatcher;
+    TPageSaver *FSaver;
+    TRunRequest FRequest;
     bool FUnattended = false;
     int FFailedEntries = 0;
     int FSavedEntries = 0;
-    QString FLoadError;
-    // The main frame is loading, as the engine last said.
-    bool FEngineLoading = false;
-    // The address served a PDF, which is being fetched.
-    bool FServedFileWanted = false;
     TSaveStep FStep = TSaveStep::None;
     // The entry whose load was issued, while FStep is LoadIssued.
     QString FLoadIssuedFor;
@@ -207,19 +201,8 @@ private:
     bool FFilesMissing = false;
     bool FBusy = false;
     bool FClosing = false;
-    // The PDF the page images are drawn from; reused for every entry.
-    QPdfDocument *FCtrl;
-    TRasteriser *FRasteriser;
     const int FTickMs;
-    // The file the outstanding print writes.
-    QString FPrintPath;
-    // A "PDF" output is printed into a part file and put under its name,
-    // wanted with " (n)" when taken, once complete.
-    TPartFile FPdfPart;
-    QString FPdfWanted;
-    TTempPdf FTempPdf;
-    // Where the engine writes the archive until it is whole.
-    TPartFile FArchivePart;
-    bool FPrintOutstanding = false;
+    // Page images are being made: the ticks wait for them, and whether they ran before.
+    bool FImaging = false;
     bool FTicking = false;
 };

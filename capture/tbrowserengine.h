@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -42,6 +42,15 @@ struct TDownloadUpdate {
     QString error;
 };
 
+// What a picture of the page shows: the visible area as it stands, or (from
+// top) the page from its top, clip wide and tall, beyond the visible area;
+// taken once the scroll script has reached the page's end when asked.
+struct TScreenshotRequest {
+    bool fromTop = false;
+    QSize clip;
+    bool afterScrollToEnd = false;
+};
+
 // The browser engine as the rest of the program sees it: one main browser
 // shown in a host widget, the operations the program needs and the events it
 // reacts to. Events arrive on the thread that runs the event loop; several of
@@ -50,7 +59,12 @@ struct TDownloadUpdate {
 class TBrowserEngine : public QObject {
     Q_OBJECT
 public:
-    using TSourceCallback = std::function<void(const QString &source)>;
+    // Each call's answer comes to its own callback, after the call has
+    // returned: a PNG, the page's size, or its source; error says why not.
+    // A picture that failed without a reason has ok false and error empty.
+    using TScreenshotCallback = std::function<void(bool ok, const QByteArray &png, const QString &error)>;
+    using TSizeCallback = std::function<void(const QSize &contentSize, const QString &error)>;
+    using TSourceCallback = std::function<void(const QString &source, const QString &error)>;
 
     explicit TBrowserEngine(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -94,17 +108,11 @@ public:
     // alert, confirm, prompt and leave-page questions are answered at once:
     // OK, Cancel, Cancel and leave; JavaScriptDialogAnswered tells of each.
     virtual void SetUnattended(bool unattended) = 0;
-    // A DevTools protocol method, answered by DevToolsMethodResult with its
-    // result or with "code" and "message":
-    // - "Page.captureScreenshot": "data", a PNG (base64) of the visible area;
-    //   with params "captureBeyondViewport" true, of the page from its top,
-    //   "clip" "width" and "height" wide and tall (the page's own by default);
-    //   with "afterScrollToEnd" true, once the scroll script has reached the
-    //   page's end.
-    // - "Page.getLayoutMetrics": "cssContentSize" with the page's "width"
-    //   and "height".
-    virtual void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) = 0;
-    // Asks the main frame for its HTML source; the callback gets it later.
+    // A PNG of the main browser's page, as request says.
+    virtual void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) = 0;
+    // The size of the page's content, in CSS pixels.
+    virtual void MeasurePage(TSizeCallback done) = 0;
+    // The main frame's HTML source, or why it cannot be had (no page).
     virtual void GetSource(TSourceCallback callback) = 0;
     // Saves the page with its pictures and styles as one MHTML archive at
     // path; ArchiveSaved follows.
@@ -165,7 +173,6 @@ Q_SIGNALS:
     void AddressChange(const QString &address);
     // error: what went wrong, empty on success.
     void PdfPrintFinished(bool resultOk, const QString &error);
-    void DevToolsMethodResult(bool success, const QVariantMap &result);
     // The DevTools of a browser closed themselves (their own close button).
     void DevToolsClosed(int browserId);
     // error: why the archive could not be saved, empty on success.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +111,7 @@ QString servedName(const QString &disposition, const QString &url) {
 
 TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
     : TBrowserEngine(parent), FPipe(pipe) {
-    connect(FPipe, &TDevToolsPipe::protocolEvent, this, &TChromiumBrowser::onEvent);
+    connect(FPipe->connection(), &TDevToolsConnection::event, this, &TChromiumBrowser::onBrowserEvent);
     connect(FPipe, &TDevToolsPipe::ended, this, &TChromiumBrowser::onEnded);
 }
 
@@ -119,6 +120,10 @@ TChromiumBrowser::~TChromiumBrowser() {
     dropSpare();
     // The host stays, without this page's last frame.
     delete FView;
+}
+
+QString TChromiumBrowser::pageTarget() const {
+    return FPage ? FPage->target() : QString();
 }
 
 bool TChromiumBrowser::CreateBrowser(QWidget *host) {
@@ -143,32 +148,33 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
     FOpening = true;
     FOpened = std::move(then);
     // The page made ahead, while the last one loaded, is taken at once.
-    if (!FSpareTarget.isEmpty()) {
-        const QString target = std::exchange(FSpareTarget, {});
-        const QString session = std::exchange(FSpareSession, {});
+    if (FSpare) {
+        QPointer<TDevToolsSession> spare = std::exchange(FSpare, nullptr);
+        spare->disconnect(this);
         QMetaObject::invokeMethod(
             this,
-            [this, serial, target, session] {
+            [this, serial, spare] {
+                if (!spare)
+                    return;
                 if (serial != FPageSerial)
-                    return FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
-                adopt(target, session);
+                    return delete spare.data();
+                adopt(spare);
             },
             Qt::QueuedConnection);
         return;
     }
-    prepare([this, serial](const QString &target, const QString &session, const QString &error) {
-        if (serial != FPageSerial) {
-            if (!target.isEmpty())
-                FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
-            return;
-        }
-        if (!error.isEmpty())
+    prepare([this, serial](TDevToolsSession *page, const QString &error) {
+        if (serial != FPageSerial)
+            return delete page;
+        if (!error.isEmpty()) {
+            delete page;
             return pageOpened(error);
-        adopt(target, session);
+        }
+        adopt(page);
     });
 }
 
-void TChromiumBrowser::prepare(std::function<void(const QString &, const QString &, const QString &)> done) {
+void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const QString &error)> done) {
     // A page still being made when this engine goes is closed as it comes.
     const QPointer<TChromiumBrowser> self(this);
     TDevToolsPipe *pipe = FPipe;
@@ -186,17 +192,21 @@ void TChromiumBrowser::prepare(std::function<void(const QString &, const QString
                 return;
             }
             if (!error.isEmpty())
-                return done({}, {}, error);
+                return done(nullptr, error);
             FPipe->send(
                 u"Target.attachToTarget"_s, {{u"targetId"_s, target}, {u"flatten"_s, true}}, {},
                 [this, self, pipe, done, target](const QJsonObject &attached, const QString &failure) {
                     if (!self)
                         return pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
-                    if (!failure.isEmpty())
-                        return done(target, {}, failure);
-                    const QString session = attached.value(u"sessionId"_s).toString();
+                    if (!failure.isEmpty()) {
+                        pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
+                        return done(nullptr, failure);
+                    }
+                    // The engine's own: closed with it.
+                    const QPointer<TDevToolsSession> page = new TDevToolsSession(
+                        FPipe->connection(), target, attached.value(u"sessionId"_s).toString(), this);
                     for (const char *domain : {"Page.enable", "Network.enable", "Inspector.enable"})
-                        FPipe->send(QLatin1String(domain), {}, session);
+                        page->call(QLatin1String(domain));
                     // Every document's answer is looked at before Chromium takes it: one
                     // that is a file (a PDF) would go to its downloads, which are off.
                     // The program's own pages, and local files where Chromium is
@@ -208,25 +218,25 @@ void TChromiumBrowser::prepare(std::function<void(const QString &, const QString
                     if (!FPipe->account().isEmpty())
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"file://*"_s}, {u"requestStage"_s, u"Request"_s}});
-                    FPipe->send(u"Fetch.enable"_s, {{u"patterns"_s, patterns}}, session);
+                    page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns}});
                     // Nobody watches: downloads are refused, and told of.
                     FPipe->send(u"Browser.setDownloadBehavior"_s,
                                 {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
-                    // Commands of one session are taken in order: all are in effect by then.
-                    FPipe->send(
-                        u"Runtime.enable"_s, {}, session,
-                        [self, pipe, done, target, session](const QJsonObject &, const QString &refused) {
-                            if (!self)
-                                return pipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
-                            done(target, session, refused);
-                        });
+                    // Calls of one session are taken in order: all are in effect by then.
+                    page->call(u"Runtime.enable"_s, {},
+                               [page, done](const QJsonObject &, const QString &refused) {
+                                   // Gone with the engine, or with its page.
+                                   if (page)
+                                       done(page, refused);
+                               });
                 });
         });
 }
 
-void TChromiumBrowser::adopt(const QString &target, const QString &session) {
-    FTarget = target;
-    FSession = session;
+void TChromiumBrowser::adopt(TDevToolsSession *page) {
+    FPage = page;
+    connect(FPage, &TDevToolsSession::event, this, &TChromiumBrowser::onPageEvent);
+    connect(FPage, &TDevToolsSession::closed, this, &TChromiumBrowser::onPageClosed);
     applySize();
     FCasting = false;
     updateScreencast();
@@ -234,28 +244,25 @@ void TChromiumBrowser::adopt(const QString &target, const QString &session) {
 }
 
 void TChromiumBrowser::makeSpare() {
-    if (FSparing || !FSpareTarget.isEmpty() || FBrowserId == 0)
+    if (FSparing || FSpare || FBrowserId == 0)
         return;
     FSparing = true;
     const int generation = FSpareGeneration;
-    prepare([this, generation](const QString &target, const QString &session, const QString &error) {
+    prepare([this, generation](TDevToolsSession *page, const QString &error) {
         FSparing = false;
-        if (generation != FSpareGeneration || !error.isEmpty()) {
-            if (!target.isEmpty() && FPipe->running())
-                FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, target}});
-            return;
-        }
-        FSpareTarget = target;
-        FSpareSession = session;
+        if (generation != FSpareGeneration || !error.isEmpty())
+            return delete page;
+        FSpare = page;
+        // A page made ahead that is gone, or whose renderer is, is of no use.
+        connect(FSpare, &TDevToolsSession::closed, this, &TChromiumBrowser::dropSpare);
     });
 }
 
 void TChromiumBrowser::dropSpare() {
     ++FSpareGeneration;
-    if (!FSpareTarget.isEmpty() && FPipe->running())
-        FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FSpareTarget}});
-    FSpareTarget.clear();
-    FSpareSession.clear();
+    // Later: this may run inside the spare's own signal.
+    if (FSpare)
+        std::exchange(FSpare, nullptr)->deleteLater();
 }
 
 void TChromiumBrowser::pageOpened(const QString &error) {
@@ -269,15 +276,13 @@ void TChromiumBrowser::closePage() {
     FPageUsed = false;
     FNavigating = false;
     FSettled = {};
-    if (!FTarget.isEmpty() && FPipe->running())
-        FPipe->send(u"Target.closeTarget"_s, {{u"targetId"_s, FTarget}});
-    FTarget.clear();
-    FSession.clear();
+    // Its open calls are answered, to a serial that no longer counts.
+    delete std::exchange(FPage, nullptr);
     FCasting = false;
 }
 
 void TChromiumBrowser::applySize() {
-    if (FSession.isEmpty())
+    if (!FPage)
         return;
     command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
                                                       {u"height"_s, FSize.height()},
@@ -286,7 +291,7 @@ void TChromiumBrowser::applySize() {
 }
 
 void TChromiumBrowser::updateScreencast() {
-    if (FSession.isEmpty())
+    if (!FPage)
         return;
     const bool seen = hostSeen();
     if (FCasting)
@@ -352,10 +357,16 @@ void TChromiumBrowser::CloseAllBrowsers() {
 void TChromiumBrowser::command(const QString &method, const QJsonObject &params,
                                std::function<void(const QJsonObject &, const QString &)> reply,
                                int deadlineMs) {
+    if (!FPage) {
+        if (reply)
+            QMetaObject::invokeMethod(
+                this, [reply] { reply({}, u"there is no page"_s); }, Qt::QueuedConnection);
+        return;
+    }
     const int serial = FPageSerial;
     const QPointer<TChromiumBrowser> self(this);
-    FPipe->send(
-        method, params, FSession,
+    FPage->call(
+        method, params,
         [this, self, serial, reply](const QJsonObject &result, const QString &error) {
             if (self && serial == FPageSerial && reply)
                 reply(result, error);
@@ -388,7 +399,7 @@ void TChromiumBrowser::evaluate(const QString &expression,
 }
 
 void TChromiumBrowser::whenSettled(std::function<void()> then) {
-    if (FSession.isEmpty())
+    if (!FPage)
         return then();
     // A page on its way to another document would be captured blank, or as
     // the next one half drawn: its load is waited for.
@@ -498,7 +509,7 @@ void TChromiumBrowser::LoadURL(const QString &address) {
         };
         return;
     }
-    if (FSession.isEmpty())
+    if (!FPage)
         return openPage(whenOpen);
     navigate();
 }
@@ -549,45 +560,45 @@ void TChromiumBrowser::failLoad(const QString &error, int httpStatus) {
     Q_EMIT LoadingStateChange(false);
 }
 
-void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, const QJsonObject &params) {
+void TChromiumBrowser::onBrowserEvent(const QString &sessionId, const QString &method,
+                                      const QJsonObject &params) {
     // Downloads are the browser's: each page takes those its own frame started.
-    if (method == u"Browser.downloadWillBegin"_s && !FTarget.isEmpty() &&
-        params.value(u"frameId"_s).toString() == FTarget) {
-        // The document asked for is the download: no page comes of the load.
-        // (One the page starts itself is the page's own.)
-        if (FLoading && params.value(u"url"_s).toString() == FRequested)
-            FLoadError = notAPage(params.value(u"suggestedFilename"_s).toString());
-        QString path;
-        const int id = ++FDownloads;
-        Q_EMIT DownloadRequested(id, params.value(u"suggestedFilename"_s).toString(), &path);
-        if (!path.isEmpty())
-            Q_EMIT DownloadUpdated(
-                {id, TDownloadState::Failed, 0, -1, path, u"the system's Chromium takes no downloads"_s});
+    if (!sessionId.isEmpty() || method != u"Browser.downloadWillBegin"_s || !FPage ||
+        params.value(u"frameId"_s).toString() != FPage->target())
         return;
-    }
-    // A page made ahead that is gone, or whose renderer is, is of no use.
-    if (!FSpareSession.isEmpty() && ((method == u"Target.detachedFromTarget"_s &&
-                                      params.value(u"sessionId"_s).toString() == FSpareSession) ||
-                                     (method == u"Inspector.targetCrashed"_s && sessionId == FSpareSession)))
-        return dropSpare();
-    if (method == u"Target.detachedFromTarget"_s && !FSession.isEmpty() &&
-        params.value(u"sessionId"_s).toString() == FSession) {
-        FTarget.clear();
-        FSession.clear();
-        ++FPageSerial;
-        FPageUsed = false;
-        if (FLoading)
-            return failLoad(u"the page was closed"_s, 0);
-        return Q_EMIT RenderProcessGone(u"was closed"_s);
-    }
-    if (sessionId.isEmpty() || sessionId != FSession)
+    // The document asked for is the download: no page comes of the load.
+    // (One the page starts itself is the page's own.)
+    if (FLoading && params.value(u"url"_s).toString() == FRequested)
+        FLoadError = notAPage(params.value(u"suggestedFilename"_s).toString());
+    QString path;
+    const int id = ++FDownloads;
+    Q_EMIT DownloadRequested(id, params.value(u"suggestedFilename"_s).toString(), &path);
+    if (!path.isEmpty())
+        Q_EMIT DownloadUpdated(
+            {id, TDownloadState::Failed, 0, -1, path, u"the system's Chromium takes no downloads"_s});
+}
+
+void TChromiumBrowser::onPageClosed(const QString &why) {
+    // A Chromium that ended is told of once, as such (onEnded).
+    if (!FPipe->connection()->isOpen())
         return;
+    const bool crashed = why == u"the page's renderer crashed"_s;
+    closePage();
+    if (crashed)
+        return Q_EMIT RenderProcessGone(u"crashed"_s);
+    if (FLoading)
+        return failLoad(why, 0);
+    Q_EMIT RenderProcessGone(u"was closed"_s);
+}
+
+void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &params) {
+    const QString target = pageTarget();
     if (method == u"Page.screencastFrame"_s) {
         screencastFrame(params);
     } else if (method == u"Network.responseReceived"_s) {
         // The main frame's own document: its id is the target's.
         if (!FLoading || params.value(u"type"_s).toString() != u"Document"_s ||
-            params.value(u"frameId"_s).toString() != FTarget)
+            params.value(u"frameId"_s).toString() != target)
             return;
         const QJsonObject response = params.value(u"response"_s).toObject();
         FDocumentRequest = params.value(u"requestId"_s).toString();
@@ -615,13 +626,13 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
         if (!frame.contains(u"parentId"_s))
             Q_EMIT AddressChange(shownAddress(frame.value(u"url"_s).toString()));
     } else if (method == u"Page.frameStartedLoading"_s) {
-        if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == FTarget)
+        if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == target)
             FNavigating = true;
     } else if (method == u"Page.frameStoppedLoading"_s || method == u"Page.loadEventFired"_s) {
         if (method == u"Page.loadEventFired"_s && FLoading && !FLoaderId.isEmpty())
             finishLoad();
         if (FNavigating &&
-            (method == u"Page.loadEventFired"_s || params.value(u"frameId"_s).toString() == FTarget)) {
+            (method == u"Page.loadEventFired"_s || params.value(u"frameId"_s).toString() == target)) {
             FNavigating = false;
             if (const auto then = std::exchange(FSettled, {}))
                 then();
@@ -636,9 +647,6 @@ void TChromiumBrowser::onEvent(const QString &sessionId, const QString &method, 
                                                            : u"Cancel"_s;
         Q_EMIT JavaScriptDialogAnswered(u"The page's %1 \"%2\" was answered with %3"_s.arg(
             kind, params.value(u"message"_s).toString(), answer));
-    } else if (method == u"Inspector.targetCrashed"_s) {
-        closePage();
-        Q_EMIT RenderProcessGone(u"crashed"_s);
     }
 }
 
@@ -656,7 +664,7 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
             disposition = value;
     }
     const int status = params.value(u"responseStatusCode"_s).toInt();
-    const bool mainFrame = params.value(u"frameId"_s).toString() == FTarget;
+    const bool mainFrame = params.value(u"frameId"_s).toString() == pageTarget();
     const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
     // The load's own document, not one the page asks for as it loads (a download it starts).
     const bool loadsDocument = FLoading && FUnattended && mainFrame && FDocumentRequest.isEmpty();
@@ -714,7 +722,7 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
     const QString requestId = params.value(u"requestId"_s).toString();
     const QString address = params.value(u"request"_s).toObject().value(u"url"_s).toString();
     const bool document = params.value(u"resourceType"_s).toString() == u"Document"_s &&
-                          params.value(u"frameId"_s).toString() == FTarget;
+                          params.value(u"frameId"_s).toString() == pageTarget();
     const QMimeDatabase types;
     const auto refuse = [this, requestId, document](const QString &why) {
         if (document && FLoading)
@@ -777,13 +785,9 @@ QString TChromiumBrowser::shownAddress(const QString &address) {
 
 void TChromiumBrowser::onEnded(const QString &reason) {
     // Every page of that Chromium is gone; the next load makes a new one.
-    const bool had = !FSession.isEmpty();
-    FTarget.clear();
-    FSession.clear();
-    ++FPageSerial;
-    ++FSpareGeneration;
-    FSpareTarget.clear();
-    FSpareSession.clear();
+    const bool had = FPage != nullptr;
+    closePage();
+    dropSpare();
     if (FOpening)
         return pageOpened(reason);
     if (had)
@@ -791,7 +795,7 @@ void TChromiumBrowser::onEnded(const QString &reason) {
 }
 
 void TChromiumBrowser::ExecuteJavaScript(const QString &script) {
-    if (!FSession.isEmpty())
+    if (FPage)
         command(u"Runtime.evaluate"_s, {{u"expression"_s, script}});
 }
 
@@ -802,7 +806,7 @@ void TChromiumBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) 
 
 void TChromiumBrowser::PrintToPDF(const QString &path) {
     const int serial = ++FPrintSerial;
-    if (FSession.isEmpty()) {
+    if (!FPage) {
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); }, Qt::QueuedConnection);
         return;
@@ -866,62 +870,88 @@ void TChromiumBrowser::AbandonPrint() {
 }
 
 void TChromiumBrowser::RenewPage() {
-    if (FSession.isEmpty())
+    if (!FPage)
         return;
     closePage();
     // Made now, the next page is not made on the next entry's time.
     openPage({});
 }
 
-void TChromiumBrowser::answerDevTools(bool success, const QVariantMap &result) {
-    QMetaObject::invokeMethod(
-        this, [this, success, result] { Q_EMIT DevToolsMethodResult(success, result); },
-        Qt::QueuedConnection);
-}
-
-void TChromiumBrowser::ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) {
-    if (FSession.isEmpty())
-        return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, u"there is no browser"_s}});
-    QJsonObject sent = QJsonObject::fromVariantMap(params);
-    if (method == u"Page.captureScreenshot"_s && sent.take(u"afterScrollToEnd"_s).toBool())
-        return captureWhenAtEnd(sent, 0);
-    whenSettled([this, method, sent] {
+void TChromiumBrowser::CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) {
+    if (!FPage)
+        return answerLater([done] { done(false, {}, u"there is no browser"_s); });
+    if (request.afterScrollToEnd)
+        return captureWhenAtEnd(request, std::move(done), 0);
+    QJsonObject params;
+    if (request.fromTop) {
+        params.insert(u"captureBeyondViewport"_s, true);
+        params.insert(u"clip"_s, QJsonObject{{u"x"_s, 0},
+                                             {u"y"_s, 0},
+                                             {u"width"_s, request.clip.width()},
+                                             {u"height"_s, request.clip.height()},
+                                             {u"scale"_s, 1}});
+    }
+    whenSettled([this, params, done = std::move(done)] {
         command(
-            method, sent,
-            [this](const QJsonObject &result, const QString &error) {
+            u"Page.captureScreenshot"_s, params,
+            [done](const QJsonObject &result, const QString &error) {
                 if (!error.isEmpty())
-                    return answerDevTools(false, {{u"code"_s, -32000}, {u"message"_s, error}});
-                answerDevTools(true, result.toVariantMap());
+                    return done(false, {}, error);
+                done(true, QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1()), QString());
             },
             TDevToolsPipe::kLongDeadlineMs);
     });
 }
 
+void TChromiumBrowser::MeasurePage(TSizeCallback done) {
+    if (!FPage)
+        return answerLater([done] { done({}, u"there is no browser"_s); });
+    whenSettled([this, done = std::move(done)] {
+        command(u"Page.getLayoutMetrics"_s, {}, [done](const QJsonObject &result, const QString &error) {
+            const QJsonObject size = result.value(u"cssContentSize"_s).toObject();
+            done(QSize(int(std::ceil(size.value(u"width"_s).toDouble())),
+                       int(std::ceil(size.value(u"height"_s).toDouble()))),
+                 error);
+        });
+    });
+}
+
+void TChromiumBrowser::answerLater(std::function<void()> answer) {
+    QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+}
+
 // The scroll script moves the page down a step at a time; a picture taken
 // meanwhile would be scrolled away under it.
-void TChromiumBrowser::captureWhenAtEnd(const QJsonObject &params, int tries) {
+void TChromiumBrowser::captureWhenAtEnd(TScreenshotRequest request, TScreenshotCallback done, int tries) {
     evaluate(u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s,
-             [this, params, tries](const QJsonValue &atEnd, const QString &) {
+             [this, request, done, tries](const QJsonValue &atEnd, const QString &error) mutable {
+                 if (!error.isEmpty() && !FPage)
+                     return done(false, {}, error);
                  if (!atEnd.toBool() && tries < kScrollTries) {
                      const int serial = FPageSerial;
-                     QTimer::singleShot(kScrollPollMs, this, [this, params, tries, serial] {
-                         if (serial == FPageSerial)
-                             captureWhenAtEnd(params, tries + 1);
+                     QTimer::singleShot(kScrollPollMs, this, [this, request, done, tries, serial] {
+                         if (serial != FPageSerial)
+                             return done(false, {}, u"the page was replaced"_s);
+                         captureWhenAtEnd(request, done, tries + 1);
                      });
                      return;
                  }
-                 ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, params.toVariantMap());
+                 request.afterScrollToEnd = false;
+                 CaptureScreenshot(request, std::move(done));
              });
 }
 
 void TChromiumBrowser::GetSource(TSourceCallback callback) {
+    if (!FPage)
+        return answerLater([callback] { callback({}, u"there is no browser"_s); });
     whenSettled([this, callback] { source(callback); });
 }
 
 void TChromiumBrowser::source(TSourceCallback callback) {
-    evaluate(u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '') + "
-             "(document.documentElement ? document.documentElement.outerHTML : '')"_s,
-             [callback](const QJsonValue &source, const QString &) { callback(source.toString()); });
+    evaluate(
+        u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '') + "
+        "(document.documentElement ? document.documentElement.outerHTML : '')"_s,
+        [callback](const QJsonValue &source, const QString &error) { callback(source.toString(), error); });
 }
 
 void TChromiumBrowser::SaveArchive(const QString &path) {

@@ -2,6 +2,7 @@
 
 #include "capture/tbrowserengine.h"
 #include "chromium/devtoolspipe.h"
+#include "chromium/devtoolssession.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -46,7 +47,8 @@ public:
     void AbandonPrint() override;
     void RenewPage() override;
     void SetUnattended(bool unattended) override { FUnattended = unattended; }
-    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
+    void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
+    void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
 
@@ -59,15 +61,20 @@ private:
     void openPage(std::function<void(const QString &error)> then);
     void pageOpened(const QString &error);
     // Makes a page with its session, its events on and its files asked for;
-    // done gets its target and session, or why not.
-    void
-    prepare(std::function<void(const QString &target, const QString &session, const QString &error)> done);
-    void adopt(const QString &target, const QString &session);
+    // done gets it, or why not.
+    void prepare(std::function<void(TDevToolsSession *page, const QString &error)> done);
+    void adopt(TDevToolsSession *page);
+    // The page's target, which is also its main frame's id; empty without one.
+    QString pageTarget() const;
     // A page made ahead for the next load, so that a fresh page costs it nothing.
     void makeSpare();
     void dropSpare();
     void closePage();
-    void onEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
+    // The browser's own events (a download), and the page's.
+    void onBrowserEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
+    void onPageEvent(const QString &method, const QJsonObject &params);
+    // The page closed, crashed or detached of itself.
+    void onPageClosed(const QString &why);
     void onEnded(const QString &reason);
     // A document's answer, held before Chromium takes it: a served PDF is
     // told of (PageIsFile) and, when the run takes it, fetched as the page.
@@ -100,8 +107,9 @@ private:
     void print(const QString &path, int serial);
     void source(TSourceCallback callback);
     void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
-    void answerDevTools(bool success, const QVariantMap &result);
-    void captureWhenAtEnd(const QJsonObject &params, int tries);
+    // Runs answer from the event loop, as every answer comes.
+    void answerLater(std::function<void()> answer);
+    void captureWhenAtEnd(TScreenshotRequest request, TScreenshotCallback done, int tries);
     // The page's layout size: the host's.
     void applySize();
     // Starts the screencast where the host can be seen, stops it where not.
@@ -115,8 +123,9 @@ private:
     QPointer<TScreencastView> FView;
     // The screencast of the page's session runs, and at which size.
     bool FCasting = false;
-    QString FTarget;
-    QString FSession;
+    // The page the loads go to, and the one made ahead for the next load: the engine's own.
+    TDevToolsSession *FPage = nullptr;
+    TDevToolsSession *FSpare = nullptr;
     int FBrowserId = 0;
     // Counts pages: a reply for a page renewed since is dropped.
     int FPageSerial = 0;
@@ -127,8 +136,6 @@ private:
     bool FOpening = false;
     // The page has been given a load: the next one gets a fresh page.
     bool FPageUsed = false;
-    QString FSpareTarget;
-    QString FSpareSession;
     bool FSparing = false;
     // Counts the spares given up: one made since is closed as it comes.
     int FSpareGeneration = 0;

@@ -101,11 +101,9 @@ void TWebEngineBrowser::init() {
         return page;
     });
     connect(FPopups, &TWebEnginePopups::Closed, this, [this](int browserId) { FDevTools.remove(browserId); });
-    FGrabber = new TWebEngineGrabber(
-        {[this] { return static_cast<QWebEnginePage *>(FPage); }, [this] { return FView.data(); },
-         [this] { return FHost.data(); }},
-        [this](bool success, const QVariantMap &result) { Q_EMIT DevToolsMethodResult(success, result); },
-        this);
+    FGrabber = new TWebEngineGrabber({[this] { return static_cast<QWebEnginePage *>(FPage); },
+                                      [this] { return FView.data(); }, [this] { return FHost.data(); }},
+                                     this);
     // Every browser on a profile hears of all its downloads: each takes its own pages'.
     connect(FProfile, &QWebEngineProfile::downloadRequested, this, &TWebEngineBrowser::downloadRequested);
     FCloseGrace->setSingleShot(true);
@@ -500,23 +498,21 @@ void TWebEngineBrowser::SetUnattended(bool unattended) {
     FUnattended = unattended;
 }
 
-void TWebEngineBrowser::ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) {
-    if (method == u"Page.getLayoutMetrics"_s)
-        return FGrabber->measure();
-    if (method == u"Page.captureScreenshot"_s)
-        return FGrabber->capture(params);
-    QMetaObject::invokeMethod(
-        this,
-        [this, method] {
-            Q_EMIT DevToolsMethodResult(
-                false, {{u"code"_s, -32601}, {u"message"_s, u"'%1' wasn't found"_s.arg(method)}});
-        },
-        Qt::QueuedConnection);
+void TWebEngineBrowser::CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) {
+    FGrabber->capture(request, std::move(done));
+}
+
+void TWebEngineBrowser::MeasurePage(TSizeCallback done) {
+    FGrabber->measure(std::move(done));
 }
 
 void TWebEngineBrowser::GetSource(TSourceCallback callback) {
-    if (FPage)
-        FPage->toHtml([callback = std::move(callback)](const QString &html) { callback(html); });
+    if (!FPage) {
+        QMetaObject::invokeMethod(
+            this, [callback] { callback({}, u"there is no browser"_s); }, Qt::QueuedConnection);
+        return;
+    }
+    FPage->toHtml([callback = std::move(callback)](const QString &html) { callback(html, QString()); });
 }
 
 void TWebEngineBrowser::ShowDevTools(int browserId, QWidget *host, bool inspectClicked) {

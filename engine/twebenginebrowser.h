@@ -53,7 +53,8 @@ public:
     void AbandonPrint() override;
     void RenewPage() override;
     void SetUnattended(bool unattended) override;
-    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
+    void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
+    void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
     void ShowDevTools(int browserId, QWidget *host, bool inspectClicked) override;

@@ -13,52 +13,53 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TWebEngineGrabber::TWebEngineGrabber(TBrowserParts parts, TAnswer answer, QObject *parent)
-    : QObject(parent), FParts(std::move(parts)), FAnswer(std::move(answer)) {}
+namespace {
 
-void TWebEngineGrabber::answerDevTools(bool success, const QVariantMap &result) {
-    // Answered from the event loop, as the engine's DevTools answer.
+const QString kPageGone = u"Unable to capture screenshot: the page was replaced meanwhile"_s;
+
+} // namespace
+
+TWebEngineGrabber::TWebEngineGrabber(TBrowserParts parts, QObject *parent)
+    : QObject(parent), FParts(std::move(parts)) {}
+
+void TWebEngineGrabber::answer(TAnswer done, bool ok, const QByteArray &png, const QString &error) {
     QMetaObject::invokeMethod(
-        this, [this, success, result] { FAnswer(success, result); }, Qt::QueuedConnection);
+        this, [done = std::move(done), ok, png, error] { done(ok, png, error); }, Qt::QueuedConnection);
 }
 
-void TWebEngineGrabber::measure() {
+void TWebEngineGrabber::measure(TBrowserEngine::TSizeCallback done) {
     QWebEnginePage *page = currentPage();
-    if (!page)
+    if (!page) {
+        QMetaObject::invokeMethod(
+            this, [done] { done({}, u"there is no browser"_s); }, Qt::QueuedConnection);
         return;
+    }
     // Asked of the page itself: the engine's own idea of the size lags behind a new page.
     page->runJavaScript(
         u"[document.documentElement.scrollWidth, Math.max(document.documentElement.scrollHeight,"
         " document.body ? document.body.scrollHeight : 0)]"_s,
-        QWebEngineScript::ApplicationWorld, [this](const QVariant &size) {
+        QWebEngineScript::ApplicationWorld, [done](const QVariant &size) {
             const QVariantList sides = size.toList();
-            answerDevTools(true, {{u"cssContentSize"_s, QVariantMap{{u"x"_s, 0},
-                                                                    {u"y"_s, 0},
-                                                                    {u"width"_s, sides.value(0).toInt()},
-                                                                    {u"height"_s, sides.value(1).toInt()}}}});
+            done(QSize(sides.value(0).toInt(), sides.value(1).toInt()), QString());
         });
 }
 
-void TWebEngineGrabber::capture(const QVariantMap &params) {
+void TWebEngineGrabber::capture(const TScreenshotRequest &request, TAnswer done) {
     if (!currentView() || !currentView()->isVisible())
-        return answerDevTools(
-            false,
-            {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot: the page is not shown"_s}});
-    const bool beyond = params.value(u"captureBeyondViewport"_s).toBool();
-    const QVariantMap clip = params.value(u"clip"_s).toMap();
-    const auto shoot = [this, beyond, clip] {
-        if (!beyond)
-            return grabShown(u"true"_s,
-                             [this](const QImage &shown, const QVariant &) { answerScreenshot(shown); });
-        grabBeyondViewport(QSize(clip.value(u"width"_s, currentView()->width()).toInt(),
-                                 clip.value(u"height"_s, currentPage()->contentsSize().height()).toInt()));
+        return answer(std::move(done), false, {}, u"Unable to capture screenshot: the page is not shown"_s);
+    const auto shoot = [this, request, done] {
+        if (!request.fromTop)
+            return grabShown(
+                u"true"_s,
+                [this, done](const QImage &shown, const QVariant &) { answerScreenshot(shown, done); }, done);
+        grabBeyondViewport(request.clip, done);
     };
-    if (params.value(u"afterScrollToEnd"_s).toBool())
-        return whenScrolledToEnd(shoot);
+    if (request.afterScrollToEnd)
+        return whenScrolledToEnd(shoot, done);
     shoot();
 }
 
-void TWebEngineGrabber::answerScreenshot(const QImage &picture) {
+void TWebEngineGrabber::answerScreenshot(const QImage &picture, TAnswer done) {
     // The program's own PNG encoder, the page images', which makes smaller
     // files faster than the toolkit's.
     QByteArray png;
@@ -70,38 +71,43 @@ void TWebEngineGrabber::answerScreenshot(const QImage &picture) {
                                          })
                              .isEmpty();
     if (!encoded)
-        return answerDevTools(false,
-                              {{u"code"_s, -32000}, {u"message"_s, u"Unable to capture screenshot"_s}});
-    answerDevTools(true, {{u"data"_s, QString::fromLatin1(png.toBase64())}});
+        return answer(std::move(done), false, {}, u"Unable to capture screenshot"_s);
+    answer(std::move(done), true, png, QString());
 }
 
 // The scroll script moves the page down a step at a time until it is at its
 // end, and stops on the step that gets there; a picture taken meanwhile would
 // be scrolled away under it.
-void TWebEngineGrabber::whenScrolledToEnd(std::function<void()> ready) {
+void TWebEngineGrabber::whenScrolledToEnd(std::function<void()> ready, TAnswer done) {
     static const QString atEnd =
         u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s;
     QElapsedTimer clock;
     clock.start();
-    askUntil(atEnd, [clock, ready = std::move(ready)](const QVariant &done) {
-        if (!done.toBool() && clock.elapsed() < kScrollEndLimitMs)
-            return false;
-        ready();
-        return true;
-    });
+    askUntil(
+        atEnd,
+        [clock, ready = std::move(ready)](const QVariant &there) {
+            if (!there.toBool() && clock.elapsed() < kScrollEndLimitMs)
+                return false;
+            ready();
+            return true;
+        },
+        [this, done] { answer(done, false, {}, kPageGone); });
 }
 
-void TWebEngineGrabber::askUntil(const QString &script, std::function<bool(const QVariant &)> answered) {
+void TWebEngineGrabber::askUntil(const QString &script, std::function<bool(const QVariant &)> answered,
+                                 std::function<void()> gone) {
     // Each question holds the next one alive only while it is pending.
     const auto ask = std::make_shared<std::function<void()>>();
-    *ask = [this, script, answered = std::move(answered), again = std::weak_ptr(ask),
+    *ask = [this, script, answered = std::move(answered), gone = std::move(gone), again = std::weak_ptr(ask),
             page = QPointer<QWebEnginePage>(currentPage())] {
         if (!page || page != currentPage())
-            return; // renewed or set aside meanwhile: the caller's time-out answers
+            return gone(); // renewed or set aside meanwhile
         // In a world of its own, out of the page's scripts' reach.
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                            [this, answered, next = again.lock(), page](const QVariant &answer) {
-                                if (page && page == currentPage() && !answered(answer))
+                            [this, answered, gone, next = again.lock(), page](const QVariant &reply) {
+                                if (!page || page != currentPage())
+                                    return gone();
+                                if (!answered(reply))
                                     QTimer::singleShot(kGrabIntervalMs, page, [next] { (*next)(); });
                             });
     };
@@ -114,7 +120,7 @@ void TWebEngineGrabber::askUntil(const QString &script, std::function<bool(const
 // gets its size back. A part is grabbed once the engine shows it (see
 // grabPart) and grabs hold still (a page that never stops moving is taken as
 // it is after a while).
-void TWebEngineGrabber::grabBeyondViewport(const QSize &size) {
+void TWebEngineGrabber::grabBeyondViewport(const QSize &size, TAnswer done) {
     // Even a picture the size of the view is taken from the top: the page
     // may have been scrolled.
     const QSize wanted = size.expandedTo(QSize(1, 1));
@@ -123,7 +129,7 @@ void TWebEngineGrabber::grabBeyondViewport(const QSize &size) {
     const int partHeight = qBound(1, kMostPaintedPixels / wanted.width(), wanted.height());
     const QSize before = currentHost()->size();
     currentHost()->resize(wanted.width(), partHeight);
-    grabPart(whole, 0, before);
+    grabPart(whole, 0, before, std::move(done));
 }
 
 namespace {
@@ -167,7 +173,7 @@ bool unveiled(const QImage &picture) {
 // first grabs without it show the page as revealed; the one taken is the
 // first that holds still, or the last after a while for a page that never
 // stops moving. A veil that never shows fails the screenshot.
-void TWebEngineGrabber::grabShown(const QString &reveal, TShown shown) {
+void TWebEngineGrabber::grabShown(const QString &reveal, TShown shown, TAnswer done) {
     const QString veil =
         u"(() => { const v = document.createElement('div'); v.id = 'glintpage-grab-veil';"
         " v.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647; pointer-events: none;"
@@ -179,75 +185,94 @@ void TWebEngineGrabber::grabShown(const QString &reveal, TShown shown) {
         u"(() => { const v = document.getElementById('glintpage-grab-veil'); if (v) v.remove();"
         " return %1; })()"_s.arg(reveal);
     const QPointer<QWebEnginePage> page(currentPage());
+    const auto gone = [this, done] { answer(done, false, {}, kPageGone); };
     page->runJavaScript(
-        veil, QWebEngineScript::ApplicationWorld, [this, page, unveil, shown](const QVariant &) {
+        veil, QWebEngineScript::ApplicationWorld, [this, page, unveil, shown, done, gone](const QVariant &) {
             if (!page || page != currentPage())
-                return; // renewed or set aside meanwhile: the caller's time-out answers
-            pollGrabs(kVeilLimitMs, veilShown, [this, page, unveil, shown](const QImage &, bool veiled) {
-                if (!veiled)
-                    return answerNotShown();
-                page->runJavaScript(
-                    unveil, QWebEngineScript::ApplicationWorld,
-                    [this, page, shown](const QVariant &revealed) {
-                        if (!page || page != currentPage())
-                            return;
-                        QImage last;
-                        const QSize size = currentView()->size();
-                        const auto still = [size, last](const QImage &now) mutable {
-                            const bool same = now.size() == size && unveiled(now) && now == last;
-                            last = now;
-                            return same;
-                        };
-                        pollGrabs(kSettleLimitMs, still, [this, shown, revealed](const QImage &now, bool) {
-                            // Still veiled after the settling time: wait on, within the veil's ceiling.
-                            if (!unveiled(now))
-                                return pollGrabs(kVeilLimitMs, unveiled,
-                                                 [this, shown, revealed](const QImage &later, bool ok) {
-                                                     if (!ok)
-                                                         return answerNotShown();
-                                                     shown(later, revealed);
-                                                 });
-                            shown(now, revealed);
+                return gone(); // renewed or set aside meanwhile
+            pollGrabs(
+                kVeilLimitMs, veilShown,
+                [this, page, unveil, shown, done, gone](const QImage &, bool veiled) {
+                    if (!veiled)
+                        return answerNotShown(done);
+                    page->runJavaScript(
+                        unveil, QWebEngineScript::ApplicationWorld,
+                        [this, page, shown, done, gone](const QVariant &revealed) {
+                            if (!page || page != currentPage())
+                                return gone();
+                            QImage last;
+                            const QSize size = currentView()->size();
+                            const auto still = [size, last](const QImage &now) mutable {
+                                const bool same = now.size() == size && unveiled(now) && now == last;
+                                last = now;
+                                return same;
+                            };
+                            pollGrabs(
+                                kSettleLimitMs, still,
+                                [this, shown, revealed, done, gone](const QImage &now, bool) {
+                                    // Still veiled after the settling time: wait on, within the veil's
+                                    // ceiling.
+                                    if (!unveiled(now))
+                                        return pollGrabs(
+                                            kVeilLimitMs, unveiled,
+                                            [this, shown, revealed, done](const QImage &later, bool ok) {
+                                                if (!ok)
+                                                    return answerNotShown(done);
+                                                shown(later, revealed);
+                                            },
+                                            gone);
+                                    shown(now, revealed);
+                                },
+                                gone);
                         });
-                    });
-            });
+                },
+                gone);
         });
 }
 
-void TWebEngineGrabber::answerNotShown() {
-    answerDevTools(false, {{u"code"_s, -32000},
-                           {u"message"_s,
-                            u"Unable to capture screenshot: the view did not show the page within %1 s"_s.arg(
-                                kVeilLimitMs / 1000)}});
+void TWebEngineGrabber::answerNotShown(TAnswer done) {
+    answer(std::move(done), false, {},
+           u"Unable to capture screenshot: the view did not show the page within %1 s"_s.arg(kVeilLimitMs /
+                                                                                             1000));
 }
 
 // A part of a page taller than the view: scrolled to as the veil goes.
-void TWebEngineGrabber::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before) {
+void TWebEngineGrabber::grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before,
+                                 TAnswer done) {
     const QString scroll =
         u"(window.scrollTo({left: 0, top: %1, behavior: 'instant'}), window.scrollY)"_s.arg(top);
-    grabShown(scroll, [this, whole, top, before](const QImage &now, const QVariant &y) {
-        // The last part stops where the page does.
-        const int at = y.toInt();
-        QPainter(whole.get()).drawImage(QPoint(0, at), now);
-        const int next = at + now.height();
-        if (at >= top && next < whole->height())
-            return grabPart(whole, next, before);
-        currentHost()->resize(before);
-        answerScreenshot(*whole);
-    });
+    grabShown(
+        scroll,
+        [this, whole, top, before, done](const QImage &now, const QVariant &y) {
+            // The last part stops where the page does.
+            const int at = y.toInt();
+            QPainter(whole.get()).drawImage(QPoint(0, at), now);
+            const int next = at + now.height();
+            if (at >= top && next < whole->height())
+                return grabPart(whole, next, before, done);
+            currentHost()->resize(before);
+            answerScreenshot(*whole, done);
+        },
+        done);
 }
 
 void TWebEngineGrabber::pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
-                                  std::function<void(const QImage &, bool accepted)> done) {
-    // The timer goes with the view, so the view outlives every grab, and a
-    // page renewed or set aside meanwhile gives no answer (the caller's
-    // time-out does): a renewed view is deleted with its timer, one set
-    // aside lives on and is no longer the browser's.
+                                  std::function<void(const QImage &, bool accepted)> done,
+                                  std::function<void()> gone) {
+    // The timer goes with the view, so the view outlives every grab: a
+    // renewed view is deleted with its timer (and gone is told as the timer
+    // goes), one set aside lives on and is no longer the browser's.
     auto *poll = new QTimer(currentView());
     poll->setInterval(kGrabIntervalMs);
     QElapsedTimer clock;
     clock.start();
-    const auto check = [this, poll, clock, limitMs, view = currentView(), accept = std::move(accept),
+    // Told once, whether the view is set aside or deleted with the timer.
+    const auto told = std::make_shared<bool>(false);
+    connect(poll, &QObject::destroyed, this, [told, gone] {
+        if (!std::exchange(*told, true))
+            gone();
+    });
+    const auto check = [this, poll, clock, limitMs, told, view = currentView(), accept = std::move(accept),
                         done = std::move(done)] {
         if (view != currentView()) {
             poll->stop();
@@ -260,6 +285,7 @@ void TWebEngineGrabber::pollGrabs(int limitMs, std::function<bool(const QImage &
             return;
         poll->stop();
         poll->deleteLater();
+        *told = true;
         done(now, accepted);
     };
     connect(poll, &QTimer::timeout, this, check);

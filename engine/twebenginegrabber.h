@@ -1,8 +1,9 @@
 #pragma once
 
+#include "capture/tbrowserengine.h"
+
 #include <QObject>
 #include <QVariant>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -13,13 +14,12 @@ class QWebEnginePage;
 class QWebEngineView;
 class QWidget;
 
-// The browser's screenshots and page measures, answered as the DevTools
-// methods "Page.captureScreenshot" and "Page.getLayoutMetrics" would be
-// (see TBrowserEngine::ExecuteDevToolsMethod): it grabs the view once the
-// view is known to show the page's own frames (a veil the page itself shows
-// first), and grabs a page taller than the view in parts. The browser's page and view may be renewed or set
-// aside at any time; a grab of a page that is no longer the browser's gives
-// no answer, and the caller's time-out answers instead.
+// The browser's screenshots and page measures (TBrowserEngine::CaptureScreenshot
+// and MeasurePage): it grabs the view once the view is known to show the
+// page's own frames (a veil the page itself shows first), and grabs a page
+// taller than the view in parts. The browser's page and view may be renewed
+// or set aside at any time; a grab of a page that is no longer the
+// browser's is answered with that.
 class TWebEngineGrabber : public QObject {
     Q_OBJECT
 public:
@@ -29,14 +29,13 @@ public:
         std::function<QWebEngineView *()> view;
         std::function<QWidget *()> host;
     };
-    using TAnswer = std::function<void(bool success, const QVariantMap &result)>;
+    using TAnswer = TBrowserEngine::TScreenshotCallback;
 
-    TWebEngineGrabber(TBrowserParts parts, TAnswer answer, QObject *parent);
+    TWebEngineGrabber(TBrowserParts parts, QObject *parent);
 
-    // "Page.getLayoutMetrics": the page's content size, asked of the page.
-    void measure();
-    // "Page.captureScreenshot" with its parameters.
-    void capture(const QVariantMap &params);
+    // The page's content size, asked of the page.
+    void measure(TBrowserEngine::TSizeCallback done);
+    void capture(const TScreenshotRequest &request, TAnswer done);
 
     // The view is grabbed this often. A veiled page whose veil the view has
     // not shown after kVeilLimitMs, a ceiling for a hang, fails the picture;
@@ -55,25 +54,29 @@ private:
     QWebEnginePage *currentPage() const { return FParts.page(); }
     QWebEngineView *currentView() const { return FParts.view(); }
     QWidget *currentHost() const { return FParts.host(); }
-    void answerDevTools(bool success, const QVariantMap &result);
-    void answerScreenshot(const QImage &picture);
+    // Answers from the event loop, as every engine answers.
+    void answer(TAnswer done, bool ok, const QByteArray &png, const QString &error);
+    void answerScreenshot(const QImage &picture, TAnswer done);
     using TShown = std::function<void(const QImage &shown, const QVariant &revealed)>;
     // Veils the page, waits until the view shows the veil, runs reveal (a
     // script, whose answer is handed on) as the veil goes and hands shown the
-    // view's settled grab; fails the screenshot when the veil never shows.
-    void grabShown(const QString &reveal, TShown shown);
-    void answerNotShown();
-    void whenScrolledToEnd(std::function<void()> ready);
+    // view's settled grab; fails the screenshot (done) when the veil never
+    // shows or the page goes meanwhile.
+    void grabShown(const QString &reveal, TShown shown, TAnswer done);
+    void answerNotShown(TAnswer done);
+    void whenScrolledToEnd(std::function<void()> ready, TAnswer done);
     // Runs the script in the page every kGrabIntervalMs until answered takes
-    // its answer (returns true); a page renewed or set aside meanwhile ends it.
-    void askUntil(const QString &script, std::function<bool(const QVariant &)> answered);
-    void grabBeyondViewport(const QSize &size);
-    void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before);
+    // its answer (returns true); a page renewed or set aside meanwhile ends
+    // it, and gone is told.
+    void askUntil(const QString &script, std::function<bool(const QVariant &)> answered,
+                  std::function<void()> gone);
+    void grabBeyondViewport(const QSize &size, TAnswer done);
+    void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before, TAnswer done);
     // Grabs the view until accept takes a grab or limitMs have passed, then
-    // hands done the last grab and whether it was taken.
+    // hands done the last grab and whether it was taken; gone is told when
+    // the view is renewed or set aside meanwhile.
     void pollGrabs(int limitMs, std::function<bool(const QImage &)> accept,
-                   std::function<void(const QImage &, bool accepted)> done);
+                   std::function<void(const QImage &, bool accepted)> done, std::function<void()> gone);
 
     TBrowserParts FParts;
-    TAnswer FAnswer;
 };

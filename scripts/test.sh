@@ -52,7 +52,8 @@ end_stage() {
 
 scripts/install-deps.sh clang-format
 scripts/check-format.sh
-end_stage "packages and the format check"
+scripts/check-layers.sh
+end_stage "packages, the format and the layers check"
 # The run command's configuration (warnings are errors in every build here),
 # so that what it built is not built again.
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh

@@ -4,15 +4,12 @@
 #include "app/folders.h"
 #include "app/instancelock.h"
 #include "app/programoutput.h"
+#include "app/signalbridge.h"
 #include "app/versioninfo.h"
 #include "batch/batchmain.h"
 #include "batch/batchoptions.h"
-#include "batch/enginechoice.h"
-#include "chromium/tchromiumbrowser.h"
-#include "engine/tengineapp.h"
-#include "engine/twebenginebrowser.h"
+#include "engines/tenginefactory.h"
 #include "ui/commandline.h"
-#include "ui/signalbridge.h"
 #include "ui/tappform.h"
 
 #include <QApplication>
@@ -20,7 +17,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -92,21 +88,17 @@ int RunGlintpage(int argc, char **argv) {
         std::fprintf(stderr, "glintpage: %s\n", e.what());
         return 1;
     }
-    const TEngineOptions engineOptions =
-        TEngineApp::DefaultOptions(folders, identity.CompanyName, identity.ProductName);
+    TEngineFactory engines(folders, identity.CompanyName, identity.ProductName);
     if (!engine.notice.isEmpty())
         SayLine(engine.notice);
-    if (const QString notice = SandboxNotice(engine.chromium, oneShot.noSandbox, engineOptions.runningAsRoot);
+    if (const QString notice = engines.sandboxNotice(engine.chromium, oneShot.noSandbox);
         capturing && !notice.isEmpty())
         SayLine(notice);
-    std::optional<TEngineApp> EngineApp;
-    std::unique_ptr<TRunChromium> chromium;
     if (engine.chromium) {
-        chromium = std::make_unique<TRunChromium>(engineOptions, oneShot.noSandbox, false);
+        engines.prepareChromium(oneShot.noSandbox, false);
     } else {
-        EngineApp.emplace(engineOptions);
         QString error;
-        if (!EngineApp->StartMainProcess(&error)) {
+        if (!engines.prepareEmbedded(&error)) {
             std::fprintf(stderr, "glintpage: %s\n", qPrintable(error));
             return 1;
         }
@@ -120,20 +112,11 @@ int RunGlintpage(int argc, char **argv) {
     QApplication::setApplicationVersion(identity.FileVersion);
 
     try {
-        std::unique_ptr<TBrowserEngine> engineHere;
-        TCaptureEngines captureEngines;
-        if (chromium) {
-            engineHere = std::make_unique<TChromiumBrowser>(chromium->pipe());
-        } else {
-            auto embedded =
-                std::make_unique<TWebEngineBrowser>(engineOptions.cacheFolder, identity.ProductName);
-            // The window's runs may capture with the system's Chromium, logged in as the window is.
-            captureEngines.browserCaption = BuiltInBrowserCaption();
-            captureEngines.system =
-                SystemChromiumOffer(engineOptions, [browser = embedded.get()] { return browser->Logins(); });
-            engineHere = std::move(embedded);
-        }
-        TAppForm form(folders, engineHere.get(), TBatchSequencer::kTickMs, {}, std::move(captureEngines));
+        // The browsers go before the application object does, whichever way this block is left.
+        const std::unique_ptr<TEngineFactory, void (*)(TEngineFactory *)> browsers(
+            &engines, [](TEngineFactory *factory) { factory->closeBrowsers(); });
+        TBrowserEngine *browser = engines.mainBrowser();
+        TAppForm form(folders, browser, TBatchSequencer::kTickMs, {}, engines.captureEngines());
         // Qt's own options (-platform, -style, ...) are Qt's: its list is the one
         // without them, and the switches taken above are taken from it again.
         QStringList parameters = QCoreApplication::arguments().mid(1);
@@ -155,8 +138,7 @@ int RunGlintpage(int argc, char **argv) {
         });
         form.show();
         const int code = QApplication::exec();
-        if (const auto *embedded = qobject_cast<TWebEngineBrowser *>(engineHere.get());
-            embedded && embedded->HasAbandonedPages()) {
+        if (engines.mustEndAtOnce()) {
             // Qt WebEngine cannot tear down a page whose print never ended;
             // everything of ours is on disk, so the process ends here.
             std::fflush(nullptr);

@@ -75,7 +75,7 @@ bool TCaptureEngine::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TCaptureEngine::runStarted() {
-    if (!FSequencer->CmdOutputPath.isEmpty() || !systemChosen() || !FRunView) {
+    if (FSequencer->runRequest().mode == TRunMode::CommandLine || !systemChosen() || !FRunView) {
         FSequencer->useEngine(FBrowser);
         return;
     }

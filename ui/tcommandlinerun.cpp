@@ -27,9 +27,9 @@ TCommandLineRun::TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *eng
     TimerParam->setInterval(1);
     connect(TimerParam, &QTimer::timeout, this, &TCommandLineRun::TimerParamTimer);
     TimerParam->start();
-    // Because the output path stays set, any run that ends afterwards closes the program.
+    // Once the command line has run, any run that ends afterwards closes the program.
     connect(sequencer, &TBatchSequencer::RunEnded, this, [this] {
-        if (!FSequencer->CmdOutputPath.isEmpty())
+        if (FRan)
             FExitApplication();
     });
 }
@@ -37,10 +37,7 @@ TCommandLineRun::TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *eng
 int TCommandLineRun::exitCode() const {
     if (FExitCode != 0)
         return FExitCode;
-    return !FSequencer->CmdOutputPath.isEmpty() &&
-                   (FSequencer->lastEnd() != TRunEnd::Completed || FSequencer->filesMissing())
-               ? 1
-               : 0;
+    return FRan && (FSequencer->lastEnd() != TRunEnd::Completed || FSequencer->filesMissing()) ? 1 : 0;
 }
 
 void TCommandLineRun::TimerParamTimer() {
@@ -81,12 +78,11 @@ void TCommandLineRun::TimerParamTimer() {
     FControls.EditFilename->setText(output.completeBaseName());
     OutputFormatAyarla(FControls.ComboBox1, output.suffix());
     // Beyond the window's formats: the page with its pictures in one file.
-    FSequencer->CmdArchive = output.suffix().compare(u"mhtml"_s, Qt::CaseInsensitive) == 0 ||
-                             output.suffix().compare(u"mht"_s, Qt::CaseInsensitive) == 0;
-    FSequencer->CmdOutputPath = output.absoluteFilePath();
-    FSequencer->PrintAllRun = false;
+    const bool archive = output.suffix().compare(u"mhtml"_s, Qt::CaseInsensitive) == 0 ||
+                         output.suffix().compare(u"mht"_s, Qt::CaseInsensitive) == 0;
+    FRan = true;
     try {
-        FSequencer->IslemiBaslat();
+        FSequencer->IslemiBaslat({TRunMode::CommandLine, output.absoluteFilePath(), archive});
     } catch (const TAppError &e) {
         // Nobody waits at an unattended run's screen: the reason goes to stderr and the program ends.
         TReporter::line(e.message());

@@ -55,4 +55,6 @@ private:
     QTimer *TimerParam;
     QStringList FParameters;
     int FExitCode = 0;
+    // The command line's run was started: its end, and any run's after it, ends the program.
+    bool FRan = false;
 };

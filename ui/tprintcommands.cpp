@@ -139,7 +139,5 @@ void TPrintCommands::PrintAll1Click() {
         return;
     // PNG for this run only: a programmatic change of the list is not stored.
     FControls.ComboBox1->setCurrentIndex(2);
-    FSequencer->PrintAllRun = true;
-    FSequencer->StopRequested = false;
-    FSequencer->IslemiBaslat();
+    FSequencer->IslemiBaslat({TRunMode::PrintAll, QString(), false});
 }

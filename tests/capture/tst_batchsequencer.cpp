@@ -1,6 +1,7 @@
 #include "app/apperror.h"
 #include "capture/pagescripts.h"
 #include "capture/tbatchsequencer.h"
+#include "capture/temppdf.h"
 #include "testfiles.h"
 #include "tfakeengine.h"
 
@@ -205,7 +206,7 @@ void TestBatchSequencer::stepsAreTakenWithoutWaitingForATick() {
     run.host.settings.format = format;
     run.host.settings.visibleAreaOnly = visibleAreaOnly;
     run.engine.pdfPages = 1;
-    run.engine.screenshotAnswer = {{u"data"_s, QString::fromLatin1(QByteArray("\x89PNG").toBase64())}};
+    run.engine.screenshotPng = "\x89PNG"_ba;
     run.sequencer.ButtonStartClick();
     QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 30000);
     QCOMPARE(run.shown.panels[0], u" Completed"_s);
@@ -421,14 +422,15 @@ void TestBatchSequencer::servedPdfIsTakenOnlyWherePagesCanBeMade() {
     TRun run({u"doc"_s});
     run.engine.neverFinishLoading = {u"doc"_s};
     run.host.settings.format = format;
-    run.sequencer.CmdArchive = archive;
     run.sequencer.setUnattended(60000);
-    run.sequencer.ButtonStartClick();
+    // The command line asks for an archive, whatever the format chosen.
+    run.sequencer.IslemiBaslat({archive ? TRunMode::CommandLine : TRunMode::Window,
+                                archive ? run.out(u"doc.mhtml"_s) : QString(), archive});
     QTRY_COMPARE(run.engine.loads.size(), 1);
     TServedFile answer = TServedFile::Download;
     Q_EMIT run.engine.PageIsFile(u"application/pdf"_s, u"doc.pdf"_s, &answer);
     QCOMPARE(answer, taken ? TServedFile::Take : TServedFile::Refuse);
-    run.sequencer.ButtonStartClick();
+    run.sequencer.IslemiBitir(u"Stopped"_s);
     QTRY_VERIFY(run.finished());
 }
 

@@ -28,7 +28,7 @@ TDevToolsPipe *shell = nullptr;
 
 // The headless shell as unattended runs start it, where it is installed.
 QString shellExecutable() {
-    const QString executable = TDevToolsPipe::UnattendedExecutable();
+    const QString executable = TChromiumProcess::UnattendedExecutable();
     return executable.endsWith(u"/chromium-headless-shell"_s) ? executable : QString();
 }
 
@@ -86,7 +86,7 @@ void TestEngineContract::initTestCase() {
     QString error;
     QVERIFY2(ChromiumAccountFor(false, &account, &error), qPrintable(error));
     QVERIFY2(FChromiumFolders.make(account, QString(), true, &error), qPrintable(error));
-    chromium = new TDevToolsPipe({TDevToolsPipe::DefaultExecutable(),
+    chromium = new TDevToolsPipe({TChromiumProcess::DefaultExecutable(),
                                   account,
                                   FChromiumFolders.profile(),
                                   FChromiumFolders.run(),
@@ -251,12 +251,15 @@ void TestEngineContract::bothChromiumBinariesDrawAlike() {
             QCOMPARE(pdf.pagePointSize(0), QSizeF(612, 792));
             drawn.append(pdf.render(0, QSize(612, 792)));
         } else {
-            QSignalSpy shots(engine.get(), &TBrowserEngine::DevToolsMethodResult);
-            engine->ExecuteDevToolsMethod(u"Page.captureScreenshot"_s, {});
-            QVERIFY(shots.wait(60000));
-            QVERIFY(shots.first().at(0).toBool());
-            drawn.append(QImage::fromData(
-                QByteArray::fromBase64(shots.first().at(1).toMap().value(u"data"_s).toString().toLatin1())));
+            bool answered = false;
+            QByteArray png;
+            engine->CaptureScreenshot({}, [&](bool ok, const QByteArray &picture, const QString &error) {
+                QVERIFY2(ok, qPrintable(error));
+                png = picture;
+                answered = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+            drawn.append(QImage::fromData(png));
         }
     }
     QVERIFY(!drawn.at(0).isNull());
@@ -371,7 +374,7 @@ void TestEngineContract::flexAndGridBreakBetweenLines() {
     }
     QVERIFY(lines > 60);
     QString source;
-    engine->GetSource([&source](const QString &html) { source = html; });
+    engine->GetSource([&source](const QString &html, const QString &) { source = html; });
     QTRY_VERIFY(!source.isEmpty());
     QVERIFY2(!source.contains(u"glintpage"_s), qPrintable(source.left(400)));
 }

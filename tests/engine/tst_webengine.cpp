@@ -269,7 +269,7 @@ void TestWebEngine::scriptsAndSource() {
     QVERIFY(waitUntil(browser.titles, [&] { return !browser.titles.isEmpty(); }));
     QCOMPARE(browser.titles.last().at(0).toString(), u"Changed by script"_s);
     QString source;
-    browser.engine.GetSource([&source](const QString &html) { source = html; });
+    browser.engine.GetSource([&source](const QString &html, const QString &) { source = html; });
     QTRY_VERIFY(!source.isEmpty());
     QVERIFY2(source.contains(u"<h1>Red</h1>"_s), qPrintable(source));
 }

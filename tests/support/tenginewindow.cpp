@@ -1,7 +1,8 @@
 #include "tenginewindow.h"
 
-#include "batch/enginechoice.h"
 #include "engine/tengineapp.h"
+#include "engines/enginechoice.h"
+#include "engines/tenginefactory.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -90,15 +90,23 @@ void TFakeEngine::PrintToPDF(const QString &path) {
     });
 }
 
-void TFakeEngine::ExecuteDevToolsMethod(const QString &, const QVariantMap &) {
+void TFakeEngine::CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) {
     ++devToolsCalls;
-    const QVariantMap answer = screenshotAnswer;
-    QTimer::singleShot(0, this,
-                       [this, answer] { Q_EMIT DevToolsMethodResult(answer.contains(u"data"_s), answer); });
+    screenshots.append(request);
+    QTimer::singleShot(0, this, [done, ok = screenshotOk, png = screenshotPng, error = screenshotError] {
+        done(ok, ok ? png : QByteArray(), ok ? QString() : error);
+    });
+}
+
+void TFakeEngine::MeasurePage(TSizeCallback done) {
+    ++devToolsCalls;
+    QTimer::singleShot(0, this, [done, size = pageSize] { done(size, QString()); });
 }
 
 void TFakeEngine::GetSource(TSourceCallback callback) {
-    QTimer::singleShot(0, this, [callback] { callback(u"<html></html>"_s); });
+    QTimer::singleShot(0, this, [callback, error = sourceError] {
+        callback(error.isEmpty() ? u"<html></html>"_s : QString(), error);
+    });
 }
 
 void TFakeEngine::SaveArchive(const QString &path) {

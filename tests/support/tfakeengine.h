@@ -25,7 +25,8 @@ public:
     void PrintToPDF(const QString &path) override;
     void AbandonPrint() override { ++abandonedPrints; }
     void SetUnattended(bool on) override { unattended = on; }
-    void ExecuteDevToolsMethod(const QString &method, const QVariantMap &params) override;
+    void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
+    void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
 
@@ -37,7 +38,12 @@ public:
     bool printFails = false;                         // PdfPrintFinished(false)
     bool printNeverAnswers = false;                  // no PdfPrintFinished at all
     int pdfPages = 0;                                // a real PDF of this many pages instead of a token file
-    QVariantMap screenshotAnswer;                    // DevToolsMethodResult: success when it holds "data"
+    // What CaptureScreenshot answers: its bytes, or (ok false) its error.
+    bool screenshotOk = true;
+    QByteArray screenshotPng = QByteArrayLiteral("\x89PNG fake");
+    QString screenshotError;
+    QSize pageSize{1280, 2000}; // what MeasurePage answers
+    QString sourceError;        // GetSource fails with this when it is not empty
 
     // What the engine was asked.
     QStringList loads;
@@ -48,6 +54,7 @@ public:
     int closeAllCalls = 0;
     int abandonedPrints = 0;
     int devToolsCalls = 0;
+    QList<TScreenshotRequest> screenshots;
     bool unattended = false;
 
 private:

@@ -325,30 +325,31 @@ void TestAppFormRun::refusedStartShowsErrorBox() {
 }
 
 void TestAppFormRun::visibleAreaScreenshots_data() {
-    QTest::addColumn<QVariantMap>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("panel2");
     QTest::addColumn<QStringList>("files");
     QTest::newRow("PNG data, format JPEG: a .png all the same")
-        << QVariantMap{{u"data"_s, QString::fromLatin1(QByteArray("\x89PNG fake").toBase64())}}
-        << u" Completed"_s << QString() << QStringList{u"Same.png"_s, u"Same (2).png"_s};
-    QTest::newRow("engine error") << QVariantMap{{u"code"_s, -32000}, {u"message"_s, u"Can't"_s}}
-                                  << u" Stopped"_s
+        << true << QString() << u" Completed"_s << QString() << QStringList{u"Same.png"_s, u"Same (2).png"_s};
+    QTest::newRow("engine error") << false << u"Can't"_s << u" Stopped"_s
                                   << u"Failed: FDevToolsMsgValue=DevTools Error (-32000) : 'Can''t'"_s
                                   << QStringList();
     QTest::newRow("engine error without message")
-        << QVariantMap{{u"code"_s, 1}} << u" Stopped"_s
-        << u"Failed: There was an error in the DevTools method"_s << QStringList();
+        << false << QString() << u" Stopped"_s << u"Failed: There was an error in the DevTools method"_s
+        << QStringList();
 }
 
 void TestAppFormRun::visibleAreaScreenshots() {
-    QFETCH(QVariantMap, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
     QFETCH(QString, end);
     QFETCH(QString, panel2);
     QFETCH(QStringList, files);
     TWindow w;
     w.form->show();
-    w.engine.screenshotAnswer = answer;
+    w.engine.screenshotOk = ok;
+    w.engine.screenshotError = error;
     w.engine.titles = {{u"a"_s, u"Same"_s}, {u"b"_s, u"Same"_s}};
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems({u"a"_s, u"b"_s});

@@ -10,8 +10,9 @@
 #include "txvfb.h"
 
 #include "app/inistore.h"
-#include "batch/enginechoice.h"
 #include "chromium/tscreencastview.h"
+#include "engines/enginechoice.h"
+#include "engines/tenginefactory.h"
 #include "ui/tstatuspanel.h"
 
 #include <QAction>

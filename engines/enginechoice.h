@@ -1,13 +1,12 @@
 #pragma once
 
 #include "capture/engineoffer.h"
+#include "chromium/chromiumfolders.h"
 
 #include <QList>
 #include <QNetworkCookie>
 #include <QObject>
 #include <QString>
-
-#include "chromium/chromiumfolders.h"
 
 #include <functional>
 #include <memory>
@@ -15,20 +14,11 @@
 class TDevToolsPipe;
 struct TEngineOptions;
 
-// Which engine an unattended capture renders with: the one asked for
-// ("chromium" or "embedded"), or, when none is, the system's Chromium where
-// it is installed and the embedded engine otherwise. notice, when not
-// empty, is the one line that tells the user the embedded engine was taken
-// for want of the other, and what that means.
-struct TEngineChoice {
-    bool chromium = true;
-    QString notice;
-};
+// The engine room's own parts, which TEngineFactory builds from.
 
-TEngineChoice ChooseEngine(const QString &asked);
-
-// The line said whenever pages run without a sandbox, empty when they keep one.
-QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot);
+// The system's Chromium the runs would start (unattended: a batch's or a
+// one-shot's), when it is there to start.
+bool SystemChromiumFound(QString *executable, bool unattended);
 
 // The system's Chromium for one run: what it prints goes to the engine's
 // log; its profile is the one kept from run to run (TChromiumFolders), or a
@@ -55,9 +45,6 @@ private:
     QString FError;
     std::unique_ptr<TDevToolsPipe> FPipe;
 };
-
-// The window's own browser as a menu names it: "Built-in browser (Chromium 102)".
-QString BuiltInBrowserCaption();
 
 // The system's Chromium as the engine of the window's runs: one Chromium per
 // run, with its sandbox, handed what logins() gives at the run's start.

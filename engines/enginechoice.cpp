@@ -1,4 +1,4 @@
-#include "batch/enginechoice.h"
+#include "engines/enginechoice.h"
 
 #include "app/programoutput.h"
 #include "chromium/devtoolspipe.h"
@@ -12,38 +12,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// The system's Chromium the runs would start, when it is there to start.
-bool systemChromiumFound(QString *executable, bool unattended) {
-    *executable = unattended ? TDevToolsPipe::UnattendedExecutable() : TDevToolsPipe::DefaultExecutable();
+bool SystemChromiumFound(QString *executable, bool unattended) {
+    *executable =
+        unattended ? TChromiumProcess::UnattendedExecutable() : TChromiumProcess::DefaultExecutable();
     return !executable->isEmpty() && QFileInfo(*executable).isExecutable();
-}
-
-} // namespace
-
-TEngineChoice ChooseEngine(const QString &asked) {
-    TEngineChoice choice;
-    if (!asked.isEmpty()) {
-        choice.chromium = asked == u"chromium"_s;
-        return choice;
-    }
-    QString executable;
-    choice.chromium = systemChromiumFound(&executable, true);
-    if (!choice.chromium)
-        choice.notice =
-            u"the pages render with the embedded engine (Chromium %1, which gets no security fixes): no "
-            u"system Chromium was found; install the chromium package, or say --engine embedded"_s.arg(
-                QLatin1String(qWebEngineChromiumVersion()));
-    return choice;
-}
-
-QString SandboxNotice(bool chromium, bool noSandbox, bool runningAsRoot) {
-    if (chromium)
-        return noSandbox ? u"Chromium runs without its sandbox (--no-sandbox)"_s : QString();
-    return runningAsRoot ? u"running as root, so the embedded engine's pages run without a sandbox "
-                           u"(--engine chromium keeps one)"_s
-                         : QString();
 }
 
 TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool freshProfile) {
@@ -53,7 +25,7 @@ TRunChromium::TRunChromium(const TEngineOptions &options, bool noSandbox, bool f
     QString error;
     if (!freshProfile && !ReadProfileCookies(options.cacheFolder, &cookies, &error))
         SayLine(error + u"; the pages load without the window's logins"_s);
-    launch(TDevToolsPipe::UnattendedExecutable(), options, noSandbox, freshProfile, cookies);
+    launch(TChromiumProcess::UnattendedExecutable(), options, noSandbox, freshProfile, cookies);
     connect(FPipe.get(), &TDevToolsPipe::cookiesRefused, this, [](const QString &reason) {
         SayLine(u"Chromium did not take the window's logins: "_s + reason);
     });
@@ -64,7 +36,7 @@ TRunChromium::TRunChromium(const TEngineOptions &options, const QList<QNetworkCo
     : QObject(parent) {
     // The window's logins as they stand are the run's: a profile kept from
     // earlier runs would keep what the user has since logged out of.
-    launch(TDevToolsPipe::DefaultExecutable(), options, false, true, logins);
+    launch(TChromiumProcess::DefaultExecutable(), options, false, true, logins);
 }
 
 void TRunChromium::launch(const QString &executable, const TEngineOptions &options, bool noSandbox,
@@ -82,21 +54,16 @@ void TRunChromium::launch(const QString &executable, const TEngineOptions &optio
 
 TRunChromium::~TRunChromium() = default;
 
-QString BuiltInBrowserCaption() {
-    return u"Built-in browser (Chromium %1)"_s.arg(
-        QString::fromLatin1(qWebEngineChromiumVersion()).section(u'.', 0, 0));
-}
-
 TEngineOffer SystemChromiumOffer(const TEngineOptions &options,
                                  std::function<QList<QNetworkCookie>()> logins) {
     TEngineOffer offer;
     QString executable;
-    if (!systemChromiumFound(&executable, false))
+    if (!SystemChromiumFound(&executable, false))
         offer.unavailable = u"No system Chromium was found: install the chromium package."_s;
     // Asking Chromium its version takes a start of it: only once the name is shown.
     offer.caption = [executable, version = std::make_shared<QString>()] {
         if (version->isEmpty())
-            *version = TDevToolsPipe::VersionOf(executable).section(u'.', 0, 0);
+            *version = TChromiumProcess::VersionOf(executable).section(u'.', 0, 0);
         return u"%1 (system)"_s.arg(version->isEmpty() ? u"Chromium"_s : *version);
     };
     offer.make = [options, logins = std::move(logins)]() -> std::unique_ptr<TBrowserEngine> {

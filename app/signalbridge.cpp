@@ -1,4 +1,4 @@
-#include "ui/signalbridge.h"
+#include "app/signalbridge.h"
 
 #include <QSocketNotifier>
 
