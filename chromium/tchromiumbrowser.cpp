@@ -2,115 +2,33 @@
 
 #include "app/partfile.h"
 #include "capture/captureaddress.h"
-#include "capture/pdfinfo.h"
+#include "chromium/chromiumfiles.h"
 #include "chromium/devtoolspipe.h"
-#include "chromium/tscreencastview.h"
+#include "chromium/tchromiumcapture.h"
+#include "chromium/tchromiumscreencast.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
-#include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// How often, and how long at most, a picture asked for after the scroll
-// script waits for the page to reach its end.
-constexpr int kScrollPollMs = 40;
-constexpr int kScrollTries = 30000 / kScrollPollMs;
 
 // How long a page may keep a question unanswered before its script is
 // stopped: far beyond what any page's work between two frames takes.
 constexpr int kUnresponsiveMs = 5000;
 
-// Where the program's own pages (qrc) are given to Chromium, which has no
-// such scheme: a name that is no one's host (RFC 2606), never looked up,
-// as every request to it is answered by the program.
-constexpr char kOwnPages[] = "https://glintpage.invalid";
-
-// The largest local file handed over: past it, a page is no page.
-constexpr qint64 kLargestHandedFile = qint64(256) << 20;
-
-// Types a browser shows rather than saves; the rest of "application/" is a download.
-bool shown(const QString &mimeType) {
-    static const QStringList applications{u"application/xhtml+xml"_s,  u"application/xml"_s,
-                                          u"application/json"_s,       u"application/javascript"_s,
-                                          u"application/ecmascript"_s, u"application/pdf"_s};
-    return !mimeType.startsWith(u"application/"_s) || applications.contains(mimeType) ||
-           mimeType.endsWith(u"+xml"_s) || mimeType.endsWith(u"+json"_s);
-}
-
-// Whether the account may pass through every folder to path and read it (a
-// folder: list it), from the permission bits: it is in no group of its own but its first.
-bool accountMayRead(const QString &path, uint uid, uint gid) {
-    QString at = QFileInfo(path).absoluteFilePath();
-    const auto allowed = [uid, gid](const struct stat &info, mode_t user, mode_t group, mode_t other) {
-        if (info.st_uid == uid)
-            return (info.st_mode & user) == user;
-        if (info.st_gid == gid)
-            return (info.st_mode & group) == group;
-        return (info.st_mode & other) == other;
-    };
-    struct stat info {};
-    if (::stat(QFile::encodeName(at).constData(), &info) != 0)
-        return false;
-    const bool folder = S_ISDIR(info.st_mode);
-    if (!allowed(info, folder ? S_IRUSR | S_IXUSR : S_IRUSR, folder ? S_IRGRP | S_IXGRP : S_IRGRP,
-                 folder ? S_IROTH | S_IXOTH : S_IROTH))
-        return false;
-    while (at != u"/"_s && !at.isEmpty()) {
-        at = QFileInfo(at).absolutePath();
-        if (::stat(QFile::encodeName(at).constData(), &info) != 0 ||
-            !allowed(info, S_IXUSR, S_IXGRP, S_IXOTH))
-            return false;
-    }
-    return true;
-}
-
-// The bytes of a local file the program hands over, or why not.
-QString readHanded(const QString &path, QByteArray *bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return u"net::ERR_FILE_NOT_FOUND"_s;
-    struct stat info {};
-    QString error;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        error = u"net::ERR_ACCESS_DENIED"_s;
-    else if (info.st_size > kLargestHandedFile)
-        error = u"net::ERR_FILE_TOO_BIG"_s;
-    QFile file;
-    if (error.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *bytes = file.readAll();
-        return {};
-    }
-    ::close(fd);
-    return error.isEmpty() ? u"net::ERR_FAILED"_s : error;
-}
-
-// A served file's name: the one its answer gives, else its address's last part.
-QString servedName(const QString &disposition, const QString &url) {
-    const qsizetype at = disposition.indexOf(u"filename="_s);
-    if (at >= 0)
-        return disposition.mid(at + 9).section(u';', 0, 0).remove(u'"').trimmed();
-    return QUrl(url).fileName();
-}
-
 } // namespace
 
 TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
-    : TBrowserEngine(parent), FPipe(pipe) {
+    : TBrowserEngine(parent), FPipe(pipe), FScreencast(new TChromiumScreencast(this)),
+      FCapture(new TChromiumCapture(this, this)) {
+    connect(FCapture, &TChromiumCapture::printFinished, this, &TBrowserEngine::PdfPrintFinished);
+    connect(FCapture, &TChromiumCapture::archiveSaved, this, &TBrowserEngine::ArchiveSaved);
     connect(FPipe->connection(), &TDevToolsConnection::event, this, &TChromiumBrowser::onBrowserEvent);
     connect(FPipe, &TDevToolsPipe::ended, this, &TChromiumBrowser::onEnded);
 }
@@ -118,8 +36,6 @@ TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
 TChromiumBrowser::~TChromiumBrowser() {
     closePage();
     dropSpare();
-    // The host stays, without this page's last frame.
-    delete FView;
 }
 
 QString TChromiumBrowser::pageTarget() const {
@@ -129,14 +45,7 @@ QString TChromiumBrowser::pageTarget() const {
 bool TChromiumBrowser::CreateBrowser(QWidget *host) {
     if (!host)
         return false;
-    if (!host->size().isEmpty())
-        FSize = host->size();
-    FHost = host;
-    FView = new TScreencastView(host);
-    FView->setGeometry(host->rect());
-    // Shown with the host: a child made after its parent was shown is not.
-    FView->show();
-    host->installEventFilter(this);
+    FScreencast->attach(host);
     FBrowserId = 1;
     // The browser stands even when its first page cannot be made: the next load tries again.
     openPage([this](const QString &) { Q_EMIT AfterCreated(FBrowserId); });
@@ -182,8 +91,8 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
         u"Target.createTarget"_s,
         {{u"url"_s, u"about:blank"_s},
          {u"newWindow"_s, true},
-         {u"width"_s, FSize.width()},
-         {u"height"_s, FSize.height()}},
+         {u"width"_s, FScreencast->size().width()},
+         {u"height"_s, FScreencast->size().height()}},
         {}, [this, self, pipe, done](const QJsonObject &created, const QString &error) {
             const QString target = created.value(u"targetId"_s).toString();
             if (!self) {
@@ -213,7 +122,7 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
                     // another account, are asked of the program.
                     QJsonArray patterns{
                         QJsonObject{{u"resourceType"_s, u"Document"_s}, {u"requestStage"_s, u"Response"_s}},
-                        QJsonObject{{u"urlPattern"_s, QString(QLatin1String(kOwnPages) + u"/*"_s)},
+                        QJsonObject{{u"urlPattern"_s, QString(OwnPagesOrigin() + u"/*"_s)},
                                     {u"requestStage"_s, u"Request"_s}}};
                     if (!FPipe->account().isEmpty())
                         patterns.append(
@@ -237,9 +146,7 @@ void TChromiumBrowser::adopt(TDevToolsSession *page) {
     FPage = page;
     connect(FPage, &TDevToolsSession::event, this, &TChromiumBrowser::onPageEvent);
     connect(FPage, &TDevToolsSession::closed, this, &TChromiumBrowser::onPageClosed);
-    applySize();
-    FCasting = false;
-    updateScreencast();
+    FScreencast->show(FPage);
     pageOpened(QString());
 }
 
@@ -271,75 +178,15 @@ void TChromiumBrowser::pageOpened(const QString &error) {
         then(error.isEmpty() ? error : u"the page could not be made: "_s + error);
 }
 
-void TChromiumBrowser::closePage() {
+void TChromiumBrowser::closePage(const QString &why) {
     ++FPageSerial;
     FPageUsed = false;
     FNavigating = false;
     FSettled = {};
-    // Its open calls are answered, to a serial that no longer counts.
+    FScreencast->show(nullptr);
+    // Its open calls are forgotten: what the engine was asked is answered here.
     delete std::exchange(FPage, nullptr);
-    FCasting = false;
-}
-
-void TChromiumBrowser::applySize() {
-    if (!FPage)
-        return;
-    command(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
-                                                      {u"height"_s, FSize.height()},
-                                                      {u"deviceScaleFactor"_s, 1},
-                                                      {u"mobile"_s, false}});
-}
-
-void TChromiumBrowser::updateScreencast() {
-    if (!FPage)
-        return;
-    const bool seen = hostSeen();
-    if (FCasting)
-        command(u"Page.stopScreencast"_s, {});
-    FCasting = seen;
-    if (seen)
-        command(u"Page.startScreencast"_s, {{u"format"_s, u"jpeg"_s},
-                                            {u"quality"_s, 90},
-                                            {u"maxWidth"_s, FSize.width()},
-                                            {u"maxHeight"_s, FSize.height()}});
-}
-
-bool TChromiumBrowser::hostSeen() const {
-    // Frames cost Chromium an encoding each: none where nobody can see them
-    // (a hidden host, a window on no screen).
-    return FHost && FHost->isVisible() && QGuiApplication::platformName() != u"offscreen"_s;
-}
-
-void TChromiumBrowser::screencastFrame(const QJsonObject &params) {
-    // Chromium sends the next frame only once this one is acknowledged.
-    command(u"Page.screencastFrameAck"_s, {{u"sessionId"_s, params.value(u"sessionId"_s)}});
-    QImage frame;
-    if (FView && frame.loadFromData(QByteArray::fromBase64(params.value(u"data"_s).toString().toLatin1())))
-        FView->setFrame(frame);
-}
-
-bool TChromiumBrowser::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == FHost) {
-        switch (event->type()) {
-        case QEvent::Resize:
-            if (FView)
-                FView->setGeometry(FHost->rect());
-            if (!FHost->size().isEmpty() && FHost->size() != FSize) {
-                FSize = FHost->size();
-                applySize();
-                updateScreencast();
-            }
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (FCasting != hostSeen())
-                updateScreencast();
-            break;
-        default:
-            break;
-        }
-    }
-    return TBrowserEngine::eventFilter(watched, event);
+    FCapture->pageGone(why);
 }
 
 void TChromiumBrowser::CloseAllBrowsers() {
@@ -423,10 +270,7 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     const QUrl url = UrlOf(address);
     const QString refused = AddressRefusal(url);
     // Chromium has no qrc scheme: the program's own pages are given it under an address it answers.
-    const QUrl loaded =
-        url.scheme() == u"qrc"_s
-            ? QUrl(QLatin1String(kOwnPages) + QString(u'/' + url.path()).replace(u"//"_s, u"/"_s))
-            : url;
+    const QUrl loaded = ChromiumAddressOf(url);
     FFileEntry.clear();
     FFileFolder.clear();
     if (url.isLocalFile()) {
@@ -454,7 +298,7 @@ void TChromiumBrowser::LoadURL(const QString &address) {
         QString failure = refused;
         if (failure.isEmpty() && url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() &&
             !account.isEmpty() &&
-            !accountMayRead(url.toLocalFile(), FPipe->accountUid(), FPipe->accountGid()))
+            !AccountMayRead(url.toLocalFile(), FPipe->accountUid(), FPipe->accountGid()))
             failure =
                 u"Chromium runs as \"%1\", which cannot list the folder %2"_s.arg(account, url.toLocalFile());
         // Told after the load's start, as every end of a load is.
@@ -524,7 +368,7 @@ void TChromiumBrowser::finishLoad() {
         const QJsonArray page = value.toArray();
         // As the embedded engine: the address stands as the title until the page names one.
         FTitle =
-            page.at(0).toString().isEmpty() ? shownAddress(page.at(1).toString()) : page.at(0).toString();
+            page.at(0).toString().isEmpty() ? ShownAddress(page.at(1).toString()) : page.at(0).toString();
         if (FServed && FHttpStatus > 0)
             Q_EMIT ResponseStatus(FHttpStatus);
         Q_EMIT LoadingProgressChange(1);
@@ -583,7 +427,7 @@ void TChromiumBrowser::onPageClosed(const QString &why) {
     if (!FPipe->connection()->isOpen())
         return;
     const bool crashed = why == u"the page's renderer crashed"_s;
-    closePage();
+    closePage(why);
     if (crashed)
         return Q_EMIT RenderProcessGone(u"crashed"_s);
     if (FLoading)
@@ -593,9 +437,7 @@ void TChromiumBrowser::onPageClosed(const QString &why) {
 
 void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &params) {
     const QString target = pageTarget();
-    if (method == u"Page.screencastFrame"_s) {
-        screencastFrame(params);
-    } else if (method == u"Network.responseReceived"_s) {
+    if (method == u"Network.responseReceived"_s) {
         // The main frame's own document: its id is the target's.
         if (!FLoading || params.value(u"type"_s).toString() != u"Document"_s ||
             params.value(u"frameId"_s).toString() != target)
@@ -624,7 +466,7 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
     } else if (method == u"Page.frameNavigated"_s) {
         const QJsonObject frame = params.value(u"frame"_s).toObject();
         if (!frame.contains(u"parentId"_s))
-            Q_EMIT AddressChange(shownAddress(frame.value(u"url"_s).toString()));
+            Q_EMIT AddressChange(ShownAddress(frame.value(u"url"_s).toString()));
     } else if (method == u"Page.frameStartedLoading"_s) {
         if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == target)
             FNavigating = true;
@@ -669,16 +511,16 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
     // The load's own document, not one the page asks for as it loads (a download it starts).
     const bool loadsDocument = FLoading && FUnattended && mainFrame && FDocumentRequest.isEmpty();
     if (loadsDocument && status < 300 && mimeType != u"application/pdf"_s &&
-        (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !shown(mimeType))) {
+        (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !ShownAsPage(mimeType))) {
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
-        return failLoad(notAPage(mimeType.isEmpty() ? servedName(disposition, url) : mimeType), 0);
+        return failLoad(notAPage(mimeType.isEmpty() ? ServedName(disposition, url) : mimeType), 0);
     }
     if (!loadsDocument || status >= 300 || mimeType != u"application/pdf"_s)
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
     // The document came, with its status, though no page is made of it.
     if (status > 0)
         Q_EMIT ResponseStatus(status);
-    if (!takenAsDocument(requestId, mimeType, servedName(disposition, url)))
+    if (!takenAsDocument(requestId, mimeType, ServedName(disposition, url)))
         return;
     command(
         u"Fetch.getResponseBody"_s, {{u"requestId"_s, requestId}},
@@ -729,7 +571,7 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
             FLoadError = why;
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"AccessDenied"_s}});
     };
-    if (address.startsWith(QLatin1String(kOwnPages) + u'/')) {
+    if (address.startsWith(OwnPagesOrigin() + u'/')) {
         const QString path = QUrl(address).path();
         QFile page(u":"_s + path);
         if (!page.open(QIODevice::ReadOnly))
@@ -748,12 +590,12 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
                          path.startsWith(FFileFolder.endsWith(u'/') ? FFileFolder : FFileFolder + u'/')));
     // A file Chromium can read is read by Chromium, as any browser reads it
     // (an archive opens only so).
-    if (!named || accountMayRead(path, FPipe->accountUid(), FPipe->accountGid()))
+    if (!named || AccountMayRead(path, FPipe->accountUid(), FPipe->accountGid()))
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
     if (const QString refused = AddressRefusal(QUrl::fromLocalFile(path)); !refused.isEmpty())
         return refuse(refused);
     QByteArray bytes;
-    if (const QString error = readHanded(path, &bytes); !error.isEmpty())
+    if (const QString error = ReadHandedFile(path, &bytes); !error.isEmpty())
         return refuse(u"%1: the file %2 cannot be read"_s.arg(error, path));
     const QString mimeType = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
     // A PDF the load names is the document, as a served one is: handed to
@@ -778,15 +620,10 @@ void TChromiumBrowser::handOver(const QString &requestId, const QByteArray &body
                                         {u"body"_s, QString::fromLatin1(body.toBase64())}});
 }
 
-QString TChromiumBrowser::shownAddress(const QString &address) {
-    const QString ownPages = QLatin1String(kOwnPages);
-    return address.startsWith(ownPages + u'/') ? u"qrc:"_s + address.mid(ownPages.size()) : address;
-}
-
 void TChromiumBrowser::onEnded(const QString &reason) {
     // Every page of that Chromium is gone; the next load makes a new one.
     const bool had = FPage != nullptr;
-    closePage();
+    closePage(u"the page ended with Chromium (%1)"_s.arg(reason));
     dropSpare();
     if (FOpening)
         return pageOpened(reason);
@@ -799,170 +636,39 @@ void TChromiumBrowser::ExecuteJavaScript(const QString &script) {
         command(u"Runtime.evaluate"_s, {{u"expression"_s, script}});
 }
 
-void TChromiumBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
-    FLandscape = landscape;
-    FPrintBackground = printBackground;
-}
-
-void TChromiumBrowser::PrintToPDF(const QString &path) {
-    const int serial = ++FPrintSerial;
-    if (!FPage) {
-        QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); }, Qt::QueuedConnection);
-        return;
-    }
-    whenSettled([this, path, serial] { print(path, serial); });
-}
-
-void TChromiumBrowser::print(const QString &path, int serial) {
-    if (serial != FPrintSerial)
-        return;
-    // US Letter with margins of 0.4 in, as the embedded engine prints; the
-    // document is tagged for screen readers, and read back as a stream.
-    command(
-        u"Page.printToPDF"_s,
-        {{u"landscape"_s, FLandscape},
-         {u"printBackground"_s, FPrintBackground},
-         {u"paperWidth"_s, 8.5},
-         {u"paperHeight"_s, 11},
-         {u"marginTop"_s, 0.4},
-         {u"marginBottom"_s, 0.4},
-         {u"marginLeft"_s, 0.4},
-         {u"marginRight"_s, 0.4},
-         {u"generateTaggedPDF"_s, true},
-         {u"transferMode"_s, u"ReturnAsStream"_s}},
-        [this, path, serial](const QJsonObject &result, const QString &error) {
-            if (serial != FPrintSerial)
-                return;
-            if (!error.isEmpty())
-                return Q_EMIT PdfPrintFinished(false, error);
-            readStream(result.value(u"stream"_s).toString(), path, {}, serial);
-        },
-        TDevToolsPipe::kLongDeadlineMs);
-}
-
-void TChromiumBrowser::readStream(const QString &handle, const QString &path, QByteArray pdf, int serial) {
-    command(u"IO.read"_s, {{u"handle"_s, handle}, {u"size"_s, 1 << 20}},
-            [this, handle, path, pdf = std::move(pdf), serial](const QJsonObject &chunk,
-                                                               const QString &error) mutable {
-                if (serial != FPrintSerial)
-                    return;
-                if (!error.isEmpty())
-                    return Q_EMIT PdfPrintFinished(false, error);
-                const QString data = chunk.value(u"data"_s).toString();
-                pdf += chunk.value(u"base64Encoded"_s).toBool() ? QByteArray::fromBase64(data.toLatin1())
-                                                                : data.toUtf8();
-                if (!chunk.value(u"eof"_s).toBool())
-                    return readStream(handle, path, std::move(pdf), serial);
-                command(u"IO.close"_s, {{u"handle"_s, handle}});
-                const QString creator =
-                    QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
-                const QString written = pdf.isEmpty()
-                                            ? u"the browser engine produced no PDF"_s
-                                            : WriteFileInPlace(path, WithPdfInfo(pdf, FTitle, creator));
-                Q_EMIT PdfPrintFinished(written.isEmpty(), written);
-            });
-}
-
-void TChromiumBrowser::AbandonPrint() {
-    // Its answer, should it come, is for no one.
-    ++FPrintSerial;
-}
-
 void TChromiumBrowser::RenewPage() {
-    if (!FPage)
+    // Not under a print: it would go with the page.
+    if (!FPage || FCapture->printing())
         return;
     closePage();
     // Made now, the next page is not made on the next entry's time.
     openPage({});
 }
 
+void TChromiumBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
+    FCapture->setPrintOptions(landscape, printBackground);
+}
+
+void TChromiumBrowser::PrintToPDF(const QString &path) {
+    FCapture->print(path);
+}
+
+void TChromiumBrowser::AbandonPrint() {
+    FCapture->abandonPrint();
+}
+
 void TChromiumBrowser::CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) {
-    if (!FPage)
-        return answerLater([done] { done(false, {}, u"there is no browser"_s); });
-    if (request.afterScrollToEnd)
-        return captureWhenAtEnd(request, std::move(done), 0);
-    QJsonObject params;
-    if (request.fromTop) {
-        params.insert(u"captureBeyondViewport"_s, true);
-        params.insert(u"clip"_s, QJsonObject{{u"x"_s, 0},
-                                             {u"y"_s, 0},
-                                             {u"width"_s, request.clip.width()},
-                                             {u"height"_s, request.clip.height()},
-                                             {u"scale"_s, 1}});
-    }
-    whenSettled([this, params, done = std::move(done)] {
-        command(
-            u"Page.captureScreenshot"_s, params,
-            [done](const QJsonObject &result, const QString &error) {
-                if (!error.isEmpty())
-                    return done(false, {}, error);
-                done(true, QByteArray::fromBase64(result.value(u"data"_s).toString().toLatin1()), QString());
-            },
-            TDevToolsPipe::kLongDeadlineMs);
-    });
+    FCapture->screenshot(request, std::move(done));
 }
 
 void TChromiumBrowser::MeasurePage(TSizeCallback done) {
-    if (!FPage)
-        return answerLater([done] { done({}, u"there is no browser"_s); });
-    whenSettled([this, done = std::move(done)] {
-        command(u"Page.getLayoutMetrics"_s, {}, [done](const QJsonObject &result, const QString &error) {
-            const QJsonObject size = result.value(u"cssContentSize"_s).toObject();
-            done(QSize(int(std::ceil(size.value(u"width"_s).toDouble())),
-                       int(std::ceil(size.value(u"height"_s).toDouble()))),
-                 error);
-        });
-    });
-}
-
-void TChromiumBrowser::answerLater(std::function<void()> answer) {
-    QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
-}
-
-// The scroll script moves the page down a step at a time; a picture taken
-// meanwhile would be scrolled away under it.
-void TChromiumBrowser::captureWhenAtEnd(TScreenshotRequest request, TScreenshotCallback done, int tries) {
-    evaluate(u"!document.body || window.innerHeight + window.scrollY >= document.body.scrollHeight"_s,
-             [this, request, done, tries](const QJsonValue &atEnd, const QString &error) mutable {
-                 if (!error.isEmpty() && !FPage)
-                     return done(false, {}, error);
-                 if (!atEnd.toBool() && tries < kScrollTries) {
-                     const int serial = FPageSerial;
-                     QTimer::singleShot(kScrollPollMs, this, [this, request, done, tries, serial] {
-                         if (serial != FPageSerial)
-                             return done(false, {}, u"the page was replaced"_s);
-                         captureWhenAtEnd(request, done, tries + 1);
-                     });
-                     return;
-                 }
-                 request.afterScrollToEnd = false;
-                 CaptureScreenshot(request, std::move(done));
-             });
+    FCapture->measure(std::move(done));
 }
 
 void TChromiumBrowser::GetSource(TSourceCallback callback) {
-    if (!FPage)
-        return answerLater([callback] { callback({}, u"there is no browser"_s); });
-    whenSettled([this, callback] { source(callback); });
-}
-
-void TChromiumBrowser::source(TSourceCallback callback) {
-    evaluate(
-        u"(document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '') + "
-        "(document.documentElement ? document.documentElement.outerHTML : '')"_s,
-        [callback](const QJsonValue &source, const QString &error) { callback(source.toString(), error); });
+    FCapture->source(std::move(callback));
 }
 
 void TChromiumBrowser::SaveArchive(const QString &path) {
-    whenSettled([this, path] {
-        command(
-            u"Page.captureSnapshot"_s, {{u"format"_s, u"mhtml"_s}},
-            [this, path](const QJsonObject &result, const QString &error) {
-                Q_EMIT ArchiveSaved(error.isEmpty()
-                                        ? WriteFileInPlace(path, result.value(u"data"_s).toString().toUtf8())
-                                        : error);
-            },
-            TDevToolsPipe::kLongDeadlineMs);
-    });
+    FCapture->archive(path);
 }

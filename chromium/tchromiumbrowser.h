@@ -3,14 +3,13 @@
 #include "capture/tbrowserengine.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/devtoolssession.h"
+#include "chromium/tchromiumcapture.h"
 
 #include <QJsonObject>
-#include <QPointer>
-#include <QSize>
 
 #include <functional>
 
-class TScreencastView;
+class TChromiumScreencast;
 
 // The engine over the system's Chromium: one page (a target in a window of
 // its own, so that it paints though it is not in front) of the run's
@@ -29,7 +28,7 @@ class TScreencastView;
 // files a load names, and what they load from their own folder, are read by
 // the program and handed to Chromium; the program's own pages (qrc) are
 // handed over alike.
-class TChromiumBrowser : public TBrowserEngine {
+class TChromiumBrowser : public TBrowserEngine, private TChromiumCapture::TPage {
     Q_OBJECT
 public:
     explicit TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent = nullptr);
@@ -52,10 +51,11 @@ public:
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // What the capture asks of the page.
+    bool hasPage() const override { return FPage != nullptr; }
+    QString title() const override { return FTitle; }
+
     // Makes the page (a new target with its session), then runs then, with
     // the reason when it could not be made.
     void openPage(std::function<void(const QString &error)> then);
@@ -69,7 +69,8 @@ private:
     // A page made ahead for the next load, so that a fresh page costs it nothing.
     void makeSpare();
     void dropSpare();
-    void closePage();
+    // The page goes: what was asked of it is answered with why.
+    void closePage(const QString &why = QStringLiteral("the page was replaced"));
     // The browser's own events (a download), and the page's.
     void onBrowserEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     void onPageEvent(const QString &method, const QJsonObject &params);
@@ -80,14 +81,13 @@ private:
     // told of (PageIsFile) and, when the run takes it, fetched as the page.
     void responsePaused(const QJsonObject &params);
     // Sends a command to the page's session; a page renewed meanwhile drops the reply.
-    void command(const QString &method, const QJsonObject &params,
-                 std::function<void(const QJsonObject &result, const QString &error)> reply = {},
-                 int deadlineMs = TDevToolsPipe::kDeadlineMs);
+    void command(const QString &method, const QJsonObject &params, TReply reply = {},
+                 int deadlineMs = TDevToolsPipe::kDeadlineMs) override;
     // Runs expression in the page; a page that keeps it waiting has its script stopped.
     void evaluate(const QString &expression,
-                  std::function<void(const QJsonValue &value, const QString &error)> reply);
+                  std::function<void(const QJsonValue &value, const QString &error)> reply) override;
     // Runs then once the page answers and is not on its way to another document.
-    void whenSettled(std::function<void()> then);
+    void whenSettled(std::function<void()> then) override;
     // A request of the page paused before it is sent: a local file or one of
     // the program's own pages, handed over.
     void requestPaused(const QJsonObject &params);
@@ -98,38 +98,20 @@ private:
     static QString notAPage(const QString &what);
     // The served file the run takes as the page, written where the handlers find it.
     void deliverServed(const QByteArray &bytes);
-    // The page's address as the user named it: the program's own pages by their qrc address.
-    static QString shownAddress(const QString &address);
     void finishLoad();
     // A request of the page's load sent, or answered: the load's progress.
     void countRequest(bool done);
     void failLoad(const QString &error, int httpStatus);
-    void print(const QString &path, int serial);
-    void source(TSourceCallback callback);
-    void readStream(const QString &handle, const QString &path, QByteArray pdf, int serial);
-    // Runs answer from the event loop, as every answer comes.
-    void answerLater(std::function<void()> answer);
-    void captureWhenAtEnd(TScreenshotRequest request, TScreenshotCallback done, int tries);
-    // The page's layout size: the host's.
-    void applySize();
-    // Starts the screencast where the host can be seen, stops it where not.
-    void updateScreencast();
-    bool hostSeen() const;
-    void screencastFrame(const QJsonObject &params);
 
     TDevToolsPipe *FPipe;
-    QSize FSize{1280, 800};
-    QPointer<QWidget> FHost;
-    QPointer<TScreencastView> FView;
-    // The screencast of the page's session runs, and at which size.
-    bool FCasting = false;
+    TChromiumScreencast *FScreencast;
+    TChromiumCapture *FCapture;
     // The page the loads go to, and the one made ahead for the next load: the engine's own.
     TDevToolsSession *FPage = nullptr;
     TDevToolsSession *FSpare = nullptr;
     int FBrowserId = 0;
     // Counts pages: a reply for a page renewed since is dropped.
     int FPageSerial = 0;
-    int FPrintSerial = 0;
     // Counts loads: a page made for one that was superseded meanwhile serves the last.
     int FLoadSerial = 0;
     int FDownloads = 0;
@@ -162,8 +144,6 @@ private:
     // The load's progress last told, in percent.
     int FProgress = 0;
     bool FServed = false;
-    bool FLandscape = false;
-    bool FPrintBackground = true;
     bool FUnattended = false;
     QString FTitle;
 };

@@ -1,31 +1,25 @@
 #include "engine/twebenginebrowser.h"
 
-#include "app/partfile.h"
-#include "capture/pagelayout.h"
-#include "capture/pagescripts.h"
-#include "capture/pdfinfo.h"
 #include "engine/twebenginearchive.h"
 #include "engine/twebenginecookies.h"
+#include "engine/twebenginedevtools.h"
 #include "engine/twebenginedownloads.h"
 #include "engine/twebenginegrabber.h"
 #include "engine/twebenginepage.h"
 #include "engine/twebenginepopups.h"
+#include "engine/twebengineprint.h"
 #include "engine/twebenginerequests.h"
 #include "engine/twebengineservedfile.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QMenu>
-#include <QPageLayout>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -100,7 +94,18 @@ void TWebEngineBrowser::init() {
         wirePage(page, view, browserId);
         return page;
     });
-    connect(FPopups, &TWebEnginePopups::Closed, this, [this](int browserId) { FDevTools.remove(browserId); });
+    FDevTools = new TWebEngineDevTools(FProfile, this);
+    connect(FDevTools, &TWebEngineDevTools::closedThemselves, this, [this](int browserId) {
+        CloseDevTools(browserId);
+        Q_EMIT DevToolsClosed(browserId);
+    });
+    connect(FPopups, &TWebEnginePopups::Closed, FDevTools, &TWebEngineDevTools::forget);
+    FPrint = new TWebEnginePrint(this);
+    connect(FPrint, &TWebEnginePrint::finished, this, [this](bool ok, const QString &error) {
+        Q_EMIT PdfPrintFinished(ok, error);
+        if (FCloseWaiting && !(FPage && FPage->dialogOpen()))
+            closeNow();
+    });
     FGrabber = new TWebEngineGrabber({[this] { return static_cast<QWebEnginePage *>(FPage); },
                                       [this] { return FView.data(); }, [this] { return FHost.data(); }},
                                      this);
@@ -254,8 +259,13 @@ void TWebEngineBrowser::attachView() {
     connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserEngine::StatusMessage);
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                if (status != QWebEnginePage::NormalTerminationStatus)
-                    Q_EMIT RenderProcessGone(terminationText(status, exitCode));
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                // What was asked of the page is never answered by it now.
+                const QString why = u"the page's renderer "_s + terminationText(status, exitCode);
+                FGrabber->pageGone(why);
+                FSourceCalls.failAll(this, why);
+                Q_EMIT RenderProcessGone(terminationText(status, exitCode));
             });
     connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
 }
@@ -301,7 +311,8 @@ QWebEngineView *TWebEngineBrowser::detachView() {
     FView->setParent(nullptr);
     FView = nullptr;
     FPage = nullptr;
-    FPrintPending = false;
+    // A print of the page set aside never answers here.
+    FPrint->abandon();
     return view;
 }
 
@@ -333,7 +344,7 @@ void TWebEngineBrowser::CloseAllBrowsers() {
         FPage->dismissDialogs();
         return;
     }
-    if (FPrintPending) {
+    if (FPrint->pending()) {
         FCloseWaiting = true;
         FCloseGrace->start();
         return;
@@ -349,7 +360,7 @@ void TWebEngineBrowser::dialogEnded() {
         [this] {
             if (!FCloseWaiting || (FPage && FPage->dialogOpen()))
                 return;
-            if (FPrintPending)
+            if (FPrint->pending())
                 FCloseGrace->start();
             else
                 closeNow();
@@ -403,65 +414,11 @@ void TWebEngineBrowser::ExecuteJavaScript(const QString &script) {
 }
 
 void TWebEngineBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
-    FLandscape = landscape;
-    FPrintBackground = printBackground;
+    FPrint->setOptions(landscape, printBackground);
 }
 
 void TWebEngineBrowser::PrintToPDF(const QString &path) {
-    const auto fail = [this](const QString &error) {
-        QMetaObject::invokeMethod(
-            this, [this, error] { Q_EMIT PdfPrintFinished(false, error); }, Qt::QueuedConnection);
-    };
-    if (!FPage)
-        return fail(u"there is no browser"_s);
-    if (FPrintPending)
-        return fail(u"another print is still outstanding"_s);
-    FPrintPending = true;
-    const int serial = ++FPrintSerial;
-    FPage->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, FPrintBackground);
-    const QPageLayout layout = DefaultPdfPageLayout(FLandscape);
-    // Qt WebEngine hands changed settings to the page from a zero timer of
-    // its own. A zero timer started after it fires after it, so the print sees
-    // the background choice just made (a queued call would come too early).
-    // (QTimer::singleShot with 0 ms is a queued call too, hence a timer object.)
-    auto *timer = new QTimer(FPage);
-    timer->setSingleShot(true);
-    timer->setInterval(0);
-    QPointer<TWebEngineBrowser> self(this);
-    connect(timer, &QTimer::timeout, FPage, [self, page = FPage, timer, path, layout, serial] {
-        timer->deleteLater();
-        page->printToPdf(
-            [self, path, serial](const QByteArray &pdf) {
-                if (self && self->FPrintPending && serial == self->FPrintSerial)
-                    self->printFinished(path, pdf, serial);
-            },
-            layout);
-    });
-    // The page's flex and grid layouts are made breakable between lines first.
-    const int pageHeight = qRound(layout.paintRect(QPageLayout::Point).height() * 96 / 72);
-    FPage->runJavaScript(PrintLayoutScript(pageHeight), QWebEngineScript::ApplicationWorld,
-                         [timer](const QVariant &) { timer->start(); });
-}
-
-void TWebEngineBrowser::printFinished(const QString &path, const QByteArray &pdf, int serial) {
-    // The bytes are written here rather than by the engine, so that a full
-    // disk or a short write is seen and named.
-    const QString creator =
-        QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
-    const QString error = pdf.isEmpty() ? u"the browser engine produced no PDF"_s
-                                        : WriteFileInPlace(path, WithPdfInfo(pdf, FPage->title(), creator));
-    // The print counts as finished once the page is its own again, so that
-    // its source, asked for next, holds nothing of the print's.
-    QPointer<TWebEngineBrowser> self(this);
-    FPage->runJavaScript(PrintLayoutCleanupScript(), QWebEngineScript::ApplicationWorld,
-                         [self, serial, error](const QVariant &) {
-                             if (!self || !self->FPrintPending || serial != self->FPrintSerial)
-                                 return;
-                             self->FPrintPending = false;
-                             Q_EMIT self->PdfPrintFinished(error.isEmpty(), error);
-                             if (self->FCloseWaiting && !(self->FPage && self->FPage->dialogOpen()))
-                                 self->closeNow();
-                         });
+    FPrint->print(FPage, path);
 }
 
 void TWebEngineBrowser::SaveArchive(const QString &path) {
@@ -480,14 +437,14 @@ void TWebEngineBrowser::downloadRequested(QWebEngineDownloadRequest *request) {
 }
 
 void TWebEngineBrowser::AbandonPrint() {
-    if (!FPrintPending || !FView)
+    if (!FPrint->pending() || !FView)
         return;
     setAside();
     attachView();
 }
 
 void TWebEngineBrowser::RenewPage() {
-    if (!FView || FPrintPending || FPage->dialogOpen())
+    if (!FView || FPrint->pending() || FPage->dialogOpen())
         return;
     // Later: this may run inside one of the old page's own callbacks.
     detachView()->deleteLater();
@@ -512,44 +469,20 @@ void TWebEngineBrowser::GetSource(TSourceCallback callback) {
             this, [callback] { callback({}, u"there is no browser"_s); }, Qt::QueuedConnection);
         return;
     }
-    FPage->toHtml([callback = std::move(callback)](const QString &html) { callback(html, QString()); });
+    const int call = FSourceCalls.begin([callback](const QString &why) { callback({}, why); });
+    // Every document has a source; none means the page's renderer went first.
+    FPage->toHtml([this, self = QPointer<TWebEngineBrowser>(this), call, callback](const QString &html) {
+        if (self && FSourceCalls.end(call))
+            callback(html, html.isEmpty() ? u"the page's renderer is gone"_s : QString());
+    });
 }
 
 void TWebEngineBrowser::ShowDevTools(int browserId, QWidget *host, bool inspectClicked) {
-    QWebEnginePage *page = pageOf(browserId);
-    if (!page || !host)
-        return;
-    QPointer<QWebEngineView> &tools = FDevTools[browserId];
-    if (!tools || tools->parentWidget() != host) {
-        delete tools;
-        if (!host->layout()) {
-            auto *layout = new QVBoxLayout(host);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        tools = new QWebEngineView(host);
-        tools->setPage(new QWebEnginePage(FProfile, tools));
-        // Their own close button asks to close their window: they go as the
-        // menu item would take them away.
-        connect(
-            tools->page(), &QWebEnginePage::windowCloseRequested, this,
-            [this, browserId] {
-                CloseDevTools(browserId);
-                Q_EMIT DevToolsClosed(browserId);
-            },
-            Qt::QueuedConnection);
-        host->layout()->addWidget(tools);
-        page->setDevToolsPage(tools->page());
-    }
-    // Qt WebEngine inspects only where the last context menu was opened.
-    if (inspectClicked)
-        page->triggerAction(QWebEnginePage::InspectElement);
+    FDevTools->show(browserId, pageOf(browserId), host, inspectClicked);
 }
 
 void TWebEngineBrowser::CloseDevTools(int browserId) {
-    QPointer<QWebEngineView> tools = FDevTools.take(browserId);
-    if (QWebEnginePage *page = pageOf(browserId))
-        page->setDevToolsPage(nullptr);
-    delete tools;
+    FDevTools->close(browserId, pageOf(browserId));
 }
 
 bool TWebEngineBrowser::AudioMuted() const {

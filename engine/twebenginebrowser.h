@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/pendinganswers.h"
 #include "capture/tbrowserengine.h"
 
 #include <QHash>
@@ -15,10 +16,12 @@ class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class TWebEngineArchive;
 class TWebEngineCookies;
+class TWebEngineDevTools;
 class TWebEngineDownloads;
 class TWebEngineServedFile;
 class TWebEngineGrabber;
 class TWebEnginePopups;
+class TWebEnginePrint;
 class TWebEngineRequests;
 class TWebEnginePage;
 
@@ -91,7 +94,6 @@ private:
     void setAside();
     void closeNow();
     void browserDestroyed();
-    void printFinished(const QString &path, const QByteArray &pdf, int serial);
     void downloadRequested(QWebEngineDownloadRequest *request);
     void dialogEnded();
 
@@ -107,16 +109,17 @@ private:
     TWebEngineServedFile *FServedFile = nullptr;
     TWebEngineRequests *FRequests = nullptr;
     TWebEngineGrabber *FGrabber = nullptr;
+    // The sources asked for and not yet answered.
+    TPendingAnswers FSourceCalls;
     TWebEngineArchive *FArchive = nullptr;
     TWebEnginePopups *FPopups = nullptr;
-    QHash<int, QPointer<QWebEngineView>> FDevTools;
+    TWebEngineDevTools *FDevTools = nullptr;
+    TWebEnginePrint *FPrint = nullptr;
     // Views whose page could not be torn down; never deleted.
     QList<QWebEngineView *> FAbandoned;
     QTimer *FCloseGrace = nullptr;
     int FBrowserId = 0;
     int FLastBrowserId = 0;
-    int FPrintSerial = 0;
-    bool FPrintPending = false;
     // A load was asked for and has not reported its start yet; it has
     // started and not ended.
     bool FLoadAsked = false;
@@ -127,8 +130,6 @@ private:
     bool FClosedItself = false;
     bool FClosing = false;
     bool FCloseWaiting = false;
-    bool FLandscape = false;
-    bool FPrintBackground = true;
     bool FUnattended = false;
     bool FPopupsAllowed = true;
     bool FOwnsProfile = true;

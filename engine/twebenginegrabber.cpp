@@ -27,7 +27,17 @@ void TWebEngineGrabber::answer(TAnswer done, bool ok, const QByteArray &png, con
         this, [done = std::move(done), ok, png, error] { done(ok, png, error); }, Qt::QueuedConnection);
 }
 
+void TWebEngineGrabber::pageGone(const QString &why) {
+    FCalls.failAll(this, why);
+}
+
 void TWebEngineGrabber::measure(TBrowserEngine::TSizeCallback done) {
+    // Answered once, by the page or by its end.
+    const int call = FCalls.begin([done](const QString &why) { done({}, why); });
+    done = [this, call, done](const QSize &size, const QString &error) {
+        if (FCalls.end(call))
+            done(size, error);
+    };
     QWebEnginePage *page = currentPage();
     if (!page) {
         QMetaObject::invokeMethod(
@@ -45,6 +55,12 @@ void TWebEngineGrabber::measure(TBrowserEngine::TSizeCallback done) {
 }
 
 void TWebEngineGrabber::capture(const TScreenshotRequest &request, TAnswer done) {
+    // Answered once, by the grab or by the page's end.
+    const int call = FCalls.begin([done](const QString &why) { done(false, {}, why); });
+    done = [this, call, done](bool ok, const QByteArray &png, const QString &error) {
+        if (FCalls.end(call))
+            done(ok, png, error);
+    };
     if (!currentView() || !currentView()->isVisible())
         return answer(std::move(done), false, {}, u"Unable to capture screenshot: the page is not shown"_s);
     const auto shoot = [this, request, done] {

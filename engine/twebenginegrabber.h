@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/pendinganswers.h"
 #include "capture/tbrowserengine.h"
 
 #include <QObject>
@@ -36,6 +37,8 @@ public:
     // The page's content size, asked of the page.
     void measure(TBrowserEngine::TSizeCallback done);
     void capture(const TScreenshotRequest &request, TAnswer done);
+    // The page's renderer went: what was asked of it is answered with why.
+    void pageGone(const QString &why);
 
     // The view is grabbed this often. A veiled page whose veil the view has
     // not shown after kVeilLimitMs, a ceiling for a hang, fails the picture;
@@ -79,4 +82,5 @@ private:
                    std::function<void(const QImage &, bool accepted)> done, std::function<void()> gone);
 
     TBrowserParts FParts;
+    TPendingAnswers FCalls;
 };

@@ -1243,19 +1243,7 @@ void TestBatchCommandLine::killedChromiumFailsOnlyItsEntry() {
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(u"/proc/"_s + browser).constData(), &status), 0);
         QVERIFY(status.st_uid != 0);
-        QStringList renderers;
-        QStringList generation{browser};
-        for (int depth = 0; depth < 3 && !generation.isEmpty(); ++depth) {
-            QStringList next;
-            for (const QString &pid : std::as_const(generation)) {
-                for (const QString &child : childrenOf(pid.toLongLong())) {
-                    next.append(child);
-                    if (readAll(u"/proc/%1/cmdline"_s.arg(child)).contains("--type=renderer"))
-                        renderers.append(child);
-                }
-            }
-            generation = next;
-        }
+        const QList<qint64> renderers = RenderersUnder(browser.toLongLong());
         QVERIFY(!renderers.isEmpty());
         QVERIFY(QFileInfo(u"/proc/%1/ns/user"_s.arg(renderers.first())).symLinkTarget() !=
                 QFileInfo(u"/proc/self/ns/user"_s).symLinkTarget());

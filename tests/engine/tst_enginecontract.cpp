@@ -8,14 +8,20 @@
 #include "enginetestmain.h"
 #include "testfiles.h"
 #include "tfakeengine.h"
+#include "tloopbackserver.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,9 +73,23 @@ private Q_SLOTS:
     void closeReportsCloseThenBeforeClose();
     void flexAndGridBreakBetweenLines_data();
     void flexAndGridBreakBetweenLines();
+    void printsOneAtATime_data();
+    void printsOneAtATime();
+    void renewWaitsForThePrint_data();
+    void renewWaitsForThePrint();
+    void askedWithoutABrowserAnswersWhyNot_data();
+    void askedWithoutABrowserAnswersWhyNot();
+    void servedPdfIsHandedOver_data();
+    void servedPdfIsHandedOver();
+    void crashedPageAnswersWhatWasAsked_data();
+    void crashedPageAnswersWhatWasAsked();
 
 private:
     void engines();
+    // The engines that show real pages.
+    void realEngines();
+    // A shown browser of the kind with the contract page loaded.
+    std::unique_ptr<TBrowserEngine> loadedEngine(const QString &kind, QWidget *host);
 
     QTemporaryDir FDir;
     TChromiumFolders FChromiumFolders;
@@ -117,6 +137,26 @@ void TestEngineContract::engines() {
     QTest::newRow("chromium") << u"chromium"_s;
     if (!shellExecutable().isEmpty())
         QTest::newRow("shell") << u"shell"_s;
+}
+
+void TestEngineContract::realEngines() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("real") << u"real"_s;
+    QTest::newRow("chromium") << u"chromium"_s;
+    if (!shellExecutable().isEmpty())
+        QTest::newRow("shell") << u"shell"_s;
+}
+
+std::unique_ptr<TBrowserEngine> TestEngineContract::loadedEngine(const QString &kind, QWidget *host) {
+    auto engine = makeEngine(kind);
+    // A PDF QtPdf reads, as the real engines print.
+    if (auto *fake = qobject_cast<TFakeEngine *>(engine.get()))
+        fake->pdfPages = 1;
+    host->resize(400, 300);
+    host->show();
+    if (!engine->CreateBrowser(host) || !loadAndWait(*engine, FPage))
+        return {};
+    return engine;
 }
 
 void TestEngineContract::loadReportsItsEvents_data() {
@@ -295,6 +335,194 @@ void TestEngineContract::closeReportsCloseThenBeforeClose() {
     QVERIFY(beforeClose.wait());
     QCOMPARE(order, (QStringList{u"Close %1"_s.arg(id), u"BeforeClose %1"_s.arg(id)}));
     QCOMPARE(engine->BrowserId(), 0);
+}
+
+void TestEngineContract::printsOneAtATime_data() {
+    engines();
+}
+
+void TestEngineContract::printsOneAtATime() {
+    QFETCH(QString, kind);
+    QWidget host;
+    auto engine = loadedEngine(kind, &host);
+    QVERIFY(engine);
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    const QString first = FDir.filePath(kind + u"-first.pdf"_s);
+    const QString second = FDir.filePath(kind + u"-second.pdf"_s);
+    engine->PrintToPDF(first);
+    // Asked while the first is outstanding: it fails, the first goes on.
+    engine->PrintToPDF(second);
+    QTRY_COMPARE_WITH_TIMEOUT(prints.count(), 2, 60000);
+    QList<bool> results{prints.at(0).at(0).toBool(), prints.at(1).at(0).toBool()};
+    std::sort(results.begin(), results.end());
+    QCOMPARE(results, (QList<bool>{false, true}));
+    QVERIFY(readAll(first).startsWith("%PDF-"));
+    QVERIFY(!readAll(second).startsWith("%PDF-"));
+}
+
+void TestEngineContract::renewWaitsForThePrint_data() {
+    engines();
+}
+
+void TestEngineContract::renewWaitsForThePrint() {
+    QFETCH(QString, kind);
+    QWidget host;
+    auto engine = loadedEngine(kind, &host);
+    QVERIFY(engine);
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    const QString path = FDir.filePath(kind + u"-renewed.pdf"_s);
+    engine->PrintToPDF(path);
+    // Nothing happens while a print is outstanding: the page stays until it has printed.
+    engine->RenewPage();
+    QVERIFY(prints.wait(60000));
+    QVERIFY2(prints.first().at(0).toBool(), qPrintable(prints.first().at(1).toString()));
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    QVERIFY(pdf.pageCount() >= 1);
+}
+
+void TestEngineContract::askedWithoutABrowserAnswersWhyNot_data() {
+    engines();
+}
+
+void TestEngineContract::askedWithoutABrowserAnswersWhyNot() {
+    QFETCH(QString, kind);
+    auto engine = makeEngine(kind);
+    QStringList answers;
+    const auto reason = [](const QString &error) { return error.isEmpty() ? u"no reason"_s : u"reason"_s; };
+    engine->GetSource([&](const QString &source, const QString &error) {
+        answers.append(u"source:"_s + source + u'|' + reason(error));
+    });
+    engine->CaptureScreenshot({}, [&](bool ok, const QByteArray &png, const QString &error) {
+        answers.append(u"picture:"_s + (ok ? u"ok"_s : u"failed"_s) + u'|' + QString::number(png.size()) +
+                       u'|' + reason(error));
+    });
+    engine->MeasurePage([&](const QSize &size, const QString &error) {
+        answers.append(u"size:"_s + QString::number(size.width()) + u'|' + reason(error));
+    });
+    // Answered later, never inside the call.
+    QVERIFY(answers.isEmpty());
+    QTRY_COMPARE(answers.size(), 3);
+    answers.sort();
+    QCOMPARE(answers, (QStringList{u"picture:failed|0|reason"_s, u"size:-1|reason"_s, u"source:|reason"_s}));
+}
+
+void TestEngineContract::servedPdfIsHandedOver_data() {
+    realEngines();
+}
+
+void TestEngineContract::servedPdfIsHandedOver() {
+    QFETCH(QString, kind);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    QByteArray document;
+    {
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, u"served"_s);
+    }
+    server.setPage("/doc", document, "Content-Type: application/pdf\r\n");
+    QWidget host;
+    auto engine = loadedEngine(kind, &host);
+    QVERIFY(engine);
+    engine->SetUnattended(true);
+    QStringList offered;
+    connect(
+        engine.get(), &TBrowserEngine::PageIsFile, this,
+        [&offered](const QString &mimeType, const QString &, TServedFile *answer) {
+            offered.append(mimeType);
+            *answer = TServedFile::Take;
+        },
+        Qt::DirectConnection);
+    QByteArray handed;
+    QString handedError;
+    bool ready = false;
+    connect(engine.get(), &TBrowserEngine::ServedFileReady, this,
+            [&](const QString &path, const QString &error) {
+                // The file is there while the handlers run.
+                handed = readAll(path);
+                handedError = error;
+                ready = true;
+            });
+    QSignalSpy failures(engine.get(), &TBrowserEngine::LoadFailed);
+    engine->LoadURL(server.url(u"/doc"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
+    QCOMPARE(offered, QStringList{u"application/pdf"_s});
+    QCOMPARE(handedError, QString());
+    QCOMPARE(handed, document);
+    QCOMPARE(failures.count(), 0);
+}
+
+void TestEngineContract::crashedPageAnswersWhatWasAsked_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("printing");
+    // Qt WebEngine 6.4 ends the whole process (a trap inside its own code)
+    // when a renderer goes while a print of its page is outstanding: no
+    // caller can answer that, so its row asks for the source alone.
+    QTest::newRow("real") << u"real"_s << false;
+    QTest::newRow("chromium") << u"chromium"_s << true;
+    if (!shellExecutable().isEmpty())
+        QTest::newRow("shell") << u"shell"_s << true;
+}
+
+void TestEngineContract::crashedPageAnswersWhatWasAsked() {
+    QFETCH(QString, kind);
+    QFETCH(bool, printing);
+    // A page that never yields once loaded: nothing asked of it can be answered by it.
+    const QString busy = FDir.filePath(u"busy.html"_s);
+    QVERIFY(writeAll(busy, "<title>Loaded</title><p>busy<script>setTimeout(() => { document.title = 'Busy';"
+                           " for (;;) {} }, 50)</script>"));
+    QWidget host;
+    auto engine = makeEngine(kind);
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(engine->CreateBrowser(&host));
+    QSignalSpy titles(engine.get(), &TBrowserEngine::TitleChange);
+    QVERIFY(loadAndWait(*engine, busy));
+    // The embedded engine tells of the title as the page sets it, right
+    // before it stops answering; the system's Chromium is asked, and a
+    // question it leaves unanswered waits as long as the page is busy.
+    if (kind == u"real"_s)
+        QTRY_VERIFY(!titles.isEmpty() && titles.last().at(0).toString() == u"Busy"_s);
+    QSignalSpy prints(engine.get(), &TBrowserEngine::PdfPrintFinished);
+    QSignalSpy gone(engine.get(), &TBrowserEngine::RenderProcessGone);
+    QString sourceError;
+    bool sourceAnswered = false;
+    if (printing)
+        engine->PrintToPDF(FDir.filePath(kind + u"-crashed.pdf"_s));
+    engine->GetSource([&](const QString &, const QString &error) {
+        sourceError = error;
+        sourceAnswered = true;
+    });
+    QString pictureError;
+    bool pictureAnswered = false;
+    engine->CaptureScreenshot({}, [&](bool ok, const QByteArray &, const QString &error) {
+        pictureError = ok ? u"taken"_s : error;
+        pictureAnswered = true;
+    });
+    // The renderers of this engine's pages end as a crashed one does.
+    QList<qint64> others;
+    qint64 root = qint64(::getpid());
+    if (kind == u"real"_s)
+        others = {chromium->pid(), shell ? shell->pid() : 0};
+    else
+        root = (kind == u"chromium"_s ? chromium : shell)->pid();
+    const QList<qint64> renderers = RenderersUnder(root, others);
+    QVERIFY(!renderers.isEmpty());
+    for (const qint64 renderer : renderers)
+        ::kill(pid_t(renderer), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(gone.count() >= 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(prints.count() == int(printing) && sourceAnswered && pictureAnswered, 60000);
+    if (printing) {
+        QVERIFY(!prints.first().at(0).toBool());
+        QVERIFY(!prints.first().at(1).toString().isEmpty());
+    }
+    QVERIFY(!sourceError.isEmpty());
+    QVERIFY(!pictureError.isEmpty() && pictureError != u"taken"_s);
+    // And the engine goes on: the next load gets a page of its own.
+    QVERIFY(loadAndWait(*engine, FPage));
 }
 
 int main(int argc, char **argv) {

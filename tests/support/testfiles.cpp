@@ -124,6 +124,33 @@ QStringList childrenOf(qint64 parent) {
     return children;
 }
 
+QList<qint64> RenderersUnder(qint64 root, const QList<qint64> &apart) {
+    QList<qint64> titled;
+    // A renderer that keeps the command line of the zygote it was forked
+    // from (Qt WebEngine's do) is known by being a zygote's child.
+    QList<qint64> forked;
+    QList<qint64> generation{root};
+    // A renderer is a few generations down: the browser, its zygotes, the renderer.
+    for (int depth = 0; depth < 5 && !generation.isEmpty(); ++depth) {
+        QList<qint64> next;
+        for (const qint64 pid : std::as_const(generation)) {
+            const bool zygote = readAll(u"/proc/%1/cmdline"_s.arg(pid)).contains("--type=zygote");
+            for (const QString &child : childrenOf(pid)) {
+                if (apart.contains(child.toLongLong()))
+                    continue;
+                next.append(child.toLongLong());
+                const QByteArray line = readAll(u"/proc/%1/cmdline"_s.arg(child));
+                if (line.contains("--type=renderer"))
+                    titled.append(child.toLongLong());
+                else if (zygote && line.contains("--type=zygote"))
+                    forked.append(child.toLongLong());
+            }
+        }
+        generation = next;
+    }
+    return titled.isEmpty() ? forked : titled;
+}
+
 QStringList modernCssFeatures() {
     return {u"nesting"_s,      u":has()"_s,           u"container queries"_s,
             u"oklch()"_s,      u"color-mix()"_s,      u"dvh units"_s,

@@ -21,6 +21,9 @@ class QSizeF;
 
 // The processes whose parent is the given one.
 QStringList childrenOf(qint64 parent);
+// The page renderers (Chromium's "--type=renderer" processes) among root's
+// descendants, leaving out the subtrees of the processes named in apart.
+QList<qint64> RenderersUnder(qint64 root, const QList<qint64> &apart = {});
 
 // The features of data/modern-css.html, newer than Chromium 102, in the
 // order of its boxes.

@@ -65,8 +65,14 @@ void TFakeEngine::PrintToPDF(const QString &path) {
         QTimer::singleShot(0, this, [this] { Q_EMIT PdfPrintFinished(false, u"there is no browser"_s); });
         return;
     }
+    if (FPrinting) {
+        QTimer::singleShot(
+            0, this, [this] { Q_EMIT PdfPrintFinished(false, u"another print is still outstanding"_s); });
+        return;
+    }
     prints.append(path);
     printOptions.append(u"%1,%2"_s.arg(FLandscape).arg(FBackground));
+    FPrinting = true;
     if (printNeverAnswers)
         return;
     bool ok = !printFails;
@@ -86,11 +92,20 @@ void TFakeEngine::PrintToPDF(const QString &path) {
         ok = file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 fake\n") > 0;
     }
     QTimer::singleShot(0, this, [this, ok] {
+        if (!std::exchange(FPrinting, false))
+            return;
         Q_EMIT PdfPrintFinished(ok, ok ? QString() : u"the fake engine was told to fail"_s);
     });
 }
 
+void TFakeEngine::AbandonPrint() {
+    ++abandonedPrints;
+    FPrinting = false;
+}
+
 void TFakeEngine::CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) {
+    if (!FView)
+        return QTimer::singleShot(0, this, [done] { done(false, {}, u"there is no browser"_s); });
     ++devToolsCalls;
     screenshots.append(request);
     QTimer::singleShot(0, this, [done, ok = screenshotOk, png = screenshotPng, error = screenshotError] {
@@ -99,12 +114,15 @@ void TFakeEngine::CaptureScreenshot(const TScreenshotRequest &request, TScreensh
 }
 
 void TFakeEngine::MeasurePage(TSizeCallback done) {
+    if (!FView)
+        return QTimer::singleShot(0, this, [done] { done({}, u"there is no browser"_s); });
     ++devToolsCalls;
     QTimer::singleShot(0, this, [done, size = pageSize] { done(size, QString()); });
 }
 
 void TFakeEngine::GetSource(TSourceCallback callback) {
-    QTimer::singleShot(0, this, [callback, error = sourceError] {
+    const QString why = FView ? sourceError : u"there is no browser"_s;
+    QTimer::singleShot(0, this, [callback, error = why] {
         callback(error.isEmpty() ? u"<html></html>"_s : QString(), error);
     });
 }

@@ -23,7 +23,7 @@ public:
     void ExecuteJavaScript(const QString &script) override { scripts.append(script); }
     void SetPdfPrintOptions(bool landscape, bool printBackground) override;
     void PrintToPDF(const QString &path) override;
-    void AbandonPrint() override { ++abandonedPrints; }
+    void AbandonPrint() override;
     void SetUnattended(bool on) override { unattended = on; }
     void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
     void MeasurePage(TSizeCallback done) override;
@@ -62,4 +62,5 @@ private:
     int FBrowserId = 0;
     bool FLandscape = false;
     bool FBackground = true;
+    bool FPrinting = false;
 };
