@@ -754,6 +754,7 @@ void TestBatchCommandLine::terminatedRunKeepsItsReport_data() {
     QTest::addColumn<int>("code");
     QTest::newRow("SIGINT") << int(SIGINT) << 130;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP (the terminal went)") << int(SIGHUP) << 129;
     QTest::newRow("SIGKILL, then resumed") << int(SIGKILL) << -2;
 }
 
