@@ -218,6 +218,12 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     int exitCode = 0;
     {
         TBatchRunner runner(options, engines);
+        // Never a capture that left out what was asked.
+        if (!runner.refusal().isEmpty()) {
+            say(runner.refusal());
+            factory.closeBrowsers();
+            return 2;
+        }
         const int total = int(entries.size());
         const bool terminal = ::isatty(::fileno(ProgramStderr()));
         QElapsedTimer clock;

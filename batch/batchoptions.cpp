@@ -43,6 +43,21 @@ QString readSwitch(const QString &value, bool *on) {
     return {};
 }
 
+// The first page-setup option given, for its message.
+QString pageSetupOption(const TCaptureOptions &o) {
+    if (o.paper != QSizeF(8.5, 11))
+        return u"paper"_s;
+    if (o.margins != QMarginsF(0.4, 0.4, 0.4, 0.4))
+        return u"margins"_s;
+    if (!o.pageRanges.isEmpty())
+        return u"page-ranges"_s;
+    if (o.scale != 1)
+        return u"scale"_s;
+    if (o.cssPageSize)
+        return u"css-page-size"_s;
+    return o.headerHtml.isEmpty() ? u"footer-html"_s : u"header-html"_s;
+}
+
 } // namespace
 
 bool IsBatchCommandLine(const QStringList &arguments) {
@@ -122,13 +137,15 @@ QString BatchUsage() {
            "                         (Qt WebEngine: Chromium 102, faster, no security fixes)\n"
            "  --no-sandbox           run Chromium without its sandbox (where the system has none)\n"
            "  --help, --version\n"
-           "\n"
+           "\n"_s +
+           CaptureOptionsUsage() +
+           u"\n"
            "Files are named by the entry's position: 000042 Title.pdf. A run into a folder that\n"
            "holds an earlier run's files replaces each entry's files, whole, with the new ones.\n"
            "One copy writes into a folder at a time; shards of one list may share it.\n"
            "\n"
-           "Exit codes: 0 all ok, 1 some failed, 2 usage error, 3 engine or profile unusable,\n"
-           "130 interrupted, 143 terminated.\n"_s;
+           "Exit codes: 0 all ok, 1 some failed, 2 usage error (also an option the engine cannot\n"
+           "follow), 3 engine or profile unusable, 130 interrupted, 143 terminated, 129 hung up.\n"_s;
 }
 
 TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBatchDefaults &defaults) {
@@ -152,8 +169,12 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
           u"click-link"_s, u"scroll-to-end"_s, u"naming"_s, u"viewport"_s, u"jobs"_s, u"timeout"_s,
           u"retries"_s, u"report"_s, u"shard"_s, u"engine"_s})
         valued(name);
+    for (const QString &name : CaptureOptionsWithValue())
+        valued(name);
     for (const QString &name : {u"full-page"_s, u"resume"_s, u"fresh-profile"_s, u"verbose"_s, u"help"_s,
                                 u"version"_s, u"no-sandbox"_s})
+        parser.addOption(QCommandLineOption(name));
+    for (const QString &name : CaptureSwitches())
         parser.addOption(QCommandLineOption(name));
     // The parser's first argument is the program's name.
     if (!parser.parse(QStringList{u"glintpage"_s} + arguments)) {
@@ -173,7 +194,8 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         return result;
     }
     for (const QString &name : parser.optionNames()) {
-        if (parser.values(name).size() > 1) {
+        // Headers are one each.
+        if (parser.values(name).size() > 1 && name != u"header"_s) {
             result.error = u"--%1: given more than once"_s.arg(name);
             return result;
         }
@@ -259,6 +281,21 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         o.engine = v;
         return QString();
     });
+    const QStringList captureOptions = CaptureOptionsWithValue() + CaptureSwitches();
+    for (const QString &name : parser.optionNames()) {
+        if (!result.error.isEmpty() || !captureOptions.contains(name))
+            continue;
+        const QStringList values =
+            CaptureSwitches().contains(name) ? QStringList{QString()} : parser.values(name);
+        for (const QString &value : values) {
+            if (const QString fault = TakeCaptureOption(name, value, &o.capture); !fault.isEmpty()) {
+                result.error = u"--%1: %2"_s.arg(name, fault);
+                break;
+            }
+        }
+    }
+    if (result.error.isEmpty())
+        result.error = SettleCaptureOptions(&o.capture);
     if (!result.error.isEmpty())
         return result;
     o.noSandbox = parser.isSet(u"no-sandbox"_s);
@@ -274,5 +311,16 @@ TBatchCommandLine ParseBatchCommandLine(const QStringList &arguments, const TBat
         result.error = u"--resume: needs --report, the report of the run to resume"_s;
     else if (o.fullPage && o.format != TBatchFormat::Screenshot)
         result.error = u"--full-page: only screenshots are cut to a viewport (add --format screenshot)"_s;
+    else if ((!o.capture.selector.isEmpty() || o.capture.omitBackground) &&
+             o.format != TBatchFormat::Screenshot)
+        result.error =
+            u"--%1: only a screenshot pictures an element or leaves out the background (add --format "
+            u"screenshot)"_s.arg(o.capture.selector.isEmpty() ? u"omit-background"_s : u"selector"_s);
+    else if (!o.capture.selector.isEmpty() && o.fullPage)
+        result.error = u"--selector: it pictures one element, --full-page the whole page; give one of them"_s;
+    else if (!o.capture.hasDefaultPageSetup() && o.format != TBatchFormat::Pdf &&
+             !BatchFormatHasPages(o.format))
+        result.error =
+            u"--%1: only PDFs and page images have pages to set up"_s.arg(pageSetupOption(o.capture));
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,8 @@ struct TBatchOptions {
     QString engine;
     // Chromium without its sandbox, only when asked for.
     bool noSandbox = false;
+    // Readiness, page setup, logins, the element pictured, what is done to the page.
+    TCaptureOptions capture;
 };
 
 // The result of reading a batch command line: options, or a request for help

@@ -126,16 +126,18 @@ QByteArray ReportCsvHeader() {
 
 QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
     if (jsonLines) {
-        const QJsonObject object{{u"index"_s, row.index},
-                                 {u"address"_s, row.address},
-                                 {u"final_address"_s, row.finalAddress},
-                                 {u"title"_s, row.title},
-                                 {u"status"_s, row.status},
-                                 {u"http_status"_s, httpStatusValue(row.httpStatus)},
-                                 {u"files"_s, QJsonArray::fromStringList(row.files)},
-                                 {u"bytes"_s, row.bytes},
-                                 {u"ms"_s, row.milliseconds},
-                                 {u"error"_s, row.error}};
+        QJsonObject object{{u"index"_s, row.index},
+                           {u"address"_s, row.address},
+                           {u"final_address"_s, row.finalAddress},
+                           {u"title"_s, row.title},
+                           {u"status"_s, row.status},
+                           {u"http_status"_s, httpStatusValue(row.httpStatus)},
+                           {u"files"_s, QJsonArray::fromStringList(row.files)},
+                           {u"bytes"_s, row.bytes},
+                           {u"ms"_s, row.milliseconds},
+                           {u"error"_s, row.error}};
+        if (!row.options.isEmpty())
+            object.insert(u"options"_s, row.options);
         return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     }
     const QStringList fields = {QString::number(row.index),

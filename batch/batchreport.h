@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ struct TReportRow {
     qint64 bytes = 0;
     qint64 milliseconds = 0;
     QString error;
+    // The capture options that applied, without secrets; JSON Lines only,
+    // left out when none did.
+    QJsonObject options;
 
     bool operator==(const TReportRow &other) const;
 };

@@ -60,6 +60,7 @@ QString reportText(const TSaveFailure &failure, TSaveKind kind) {
                                                           failure.detail);
     case TSaveFailure::Engine:
     case TSaveFailure::Raster:
+    case TSaveFailure::NoElement:
         break;
     }
     return failure.detail;
@@ -82,6 +83,13 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
         slot->watcher->setServedFiles(true, [paged] { return paged; });
         slot->saver = new TPageSaver(this);
         slot->saver->useEngine(engine);
+        slot->preparation = new TPagePreparation(this);
+        slot->preparation->useEngine(engine);
+        slot->preparation->setOptions(options.capture);
+        if (const QString refused = engine->SetCaptureOptions(options.capture); FRefusal.isEmpty())
+            FRefusal = refused;
+        if (options.capture.waitNetworkIdle && engine->RequestsInFlight() < 0 && FRefusal.isEmpty())
+            FRefusal = u"--wait-until networkidle: this engine cannot tell when the network is idle"_s;
         slot->delay = new QTimer(this);
         slot->delay->setSingleShot(true);
         slot->delay->setInterval(int(std::lround(options.delaySeconds * 1000)));
@@ -94,9 +102,20 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
             next(s);
         });
         connect(s.watcher, &TLoadWatcher::timedOut, this, [this, &s] {
+            // A page that never got ready says what it was waited for.
+            if (s.phase == TPhase::Preparing)
+                return failed(s, u"timeout"_s, s.preparation->stillWaiting());
             if (s.phase == TPhase::Loading || s.phase == TPhase::Waiting || s.phase == TPhase::Saving)
                 failed(s, u"timeout"_s,
                        u"the page did not finish within %1 s"_s.arg(FOptions.timeoutSeconds));
+        });
+        connect(s.preparation, &TPagePreparation::ready, this, [this, &s] {
+            if (s.phase == TPhase::Preparing)
+                prepared(s);
+        });
+        connect(s.preparation, &TPagePreparation::failed, this, [this, &s](const QString &reason) {
+            if (s.phase == TPhase::Preparing)
+                failed(s, u"failed"_s, reason);
         });
         connect(s.watcher, &TLoadWatcher::loaded, this, [this, &s] {
             if (s.phase == TPhase::Loading)
@@ -164,6 +183,7 @@ void TBatchRunner::stop() {
             continue;
         }
         slot->saver->cancel();
+        slot->preparation->cancel();
         slot->watcher->finish();
         slot->phase = TPhase::Idle;
     }
@@ -208,6 +228,14 @@ void TBatchRunner::begin(TSlot &slot) {
 }
 
 void TBatchRunner::loaded(TSlot &slot) {
+    if (slot.preparation->needed()) {
+        slot.phase = TPhase::Preparing;
+        return slot.preparation->start(FOptions.timeoutSeconds);
+    }
+    prepared(slot);
+}
+
+void TBatchRunner::prepared(TSlot &slot) {
     slot.phase = TPhase::Waiting;
     if (!FOptions.clickLinkText.isEmpty())
         slot.engine->ExecuteJavaScript(AutoClickScript(FOptions.clickLinkText));
@@ -249,9 +277,11 @@ TSaveRequest TBatchRunner::saveRequest(const TSlot &slot) const {
         // The picture starts at the page's top: a page scrolled to its end
         // for its lazy content is scrolled back once it got there.
         if (FOptions.fullPage || FOptions.scrollToEnd)
-            request.shot = {true, FOptions.viewport, FOptions.scrollToEnd};
+            request.shot = {true, QRect(QPoint(0, 0), FOptions.viewport), FOptions.scrollToEnd};
         if (FOptions.fullPage)
             request.fullPageWidth = FOptions.viewport.width();
+        request.selector = FOptions.capture.selector;
+        request.padding = FOptions.capture.padding;
         break;
     default: {
         request.kind = TSaveKind::PageImages;
@@ -285,6 +315,7 @@ void TBatchRunner::failed(TSlot &slot, const QString &status, const QString &err
     // A print still outstanding would answer for the next attempt: its page
     // is set aside; page images being drawn stop and are taken back.
     slot.saver->cancel();
+    slot.preparation->cancel();
     slot.delay->stop();
     slot.watcher->finish();
     // A page that never finished may have a renderer that never yields
@@ -323,6 +354,7 @@ void TBatchRunner::writeRow(TSlot &slot, const QString &status, const QStringLis
     row.bytes = bytesOf(files);
     row.milliseconds = slot.clock.elapsed();
     row.error = error;
+    row.options = FOptions.capture.record();
     // A capture of a page whose script was stopped is still the page as it showed; the row says so.
     if (const QString note = slot.watcher->note(); status == u"ok"_s && !note.isEmpty())
         row.error = error.isEmpty() ? note : error + u"; "_s + note;

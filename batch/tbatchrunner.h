@@ -4,6 +4,7 @@
 #include "batch/batchreport.h"
 #include "batch/batchselection.h"
 #include "capture/tloadwatcher.h"
+#include "capture/tpagepreparation.h"
 #include "capture/tpagesaver.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,8 @@ public:
     // finished follows.
     void stop();
 
+    // Why an engine cannot follow the run's capture options; empty when all can.
+    QString refusal() const { return FRefusal; }
     int done() const { return FDone; }
     int failures() const { return FFailures; }
 
@@ -56,12 +59,14 @@ Q_SIGNALS:
 
 private:
     // Refusing: between two slices of lines that are no web addresses.
-    enum class TPhase { Starting, Idle, Refusing, Loading, Waiting, Saving };
+    // Preparing: the page is asked whether it is ready, and prepared.
+    enum class TPhase { Starting, Idle, Refusing, Loading, Preparing, Waiting, Saving };
     struct TSlot {
         TBrowserEngine *engine = nullptr;
         std::unique_ptr<QWidget> host;
         TLoadWatcher *watcher = nullptr;
         TPageSaver *saver = nullptr;
+        TPagePreparation *preparation = nullptr;
         QTimer *delay = nullptr;
         TPhase phase = TPhase::Starting;
         TBatchEntry entry;
@@ -75,6 +80,8 @@ private:
     void next(TSlot &slot);
     void begin(TSlot &slot);
     void loaded(TSlot &slot);
+    // The page is ready: the link, the scroll, the delay.
+    void prepared(TSlot &slot);
     void save(TSlot &slot);
     // The save of the entry in the run's format.
     TSaveRequest saveRequest(const TSlot &slot) const;
@@ -96,5 +103,6 @@ private:
     int FDone = 0;
     int FFailures = 0;
     bool FStopping = false;
+    QString FRefusal;
     bool FFinished = false;
 };

@@ -43,6 +43,8 @@ public:
     void SetUnattended(bool) override {}
     void CaptureScreenshot(const TScreenshotRequest &, TScreenshotCallback) override {}
     void MeasurePage(TSizeCallback) override {}
+    void Evaluate(const QString &, TValueCallback) override {}
+    QString SetCaptureOptions(const TCaptureOptions &) override { return {}; }
     void GetSource(TSourceCallback) override {}
     void SaveArchive(const QString &) override {}
 };

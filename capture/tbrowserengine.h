@@ -1,12 +1,16 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QDir>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 
@@ -43,11 +47,12 @@ struct TDownloadUpdate {
 };
 
 // What a picture of the page shows: the visible area as it stands, or (from
-// top) the page from its top, clip wide and tall, beyond the visible area;
-// taken once the scroll script has reached the page's end when asked.
+// top) the part clip of the page, in CSS pixels from the page's top left,
+// beyond the visible area; taken once the scroll script has reached the
+// page's end when asked.
 struct TScreenshotRequest {
     bool fromTop = false;
-    QSize clip;
+    QRect clip;
     bool afterScrollToEnd = false;
 };
 
@@ -65,6 +70,7 @@ public:
     using TScreenshotCallback = std::function<void(bool ok, const QByteArray &png, const QString &error)>;
     using TSizeCallback = std::function<void(const QSize &contentSize, const QString &error)>;
     using TSourceCallback = std::function<void(const QString &source, const QString &error)>;
+    using TValueCallback = std::function<void(const QVariant &value, const QString &error)>;
 
     explicit TBrowserEngine(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -114,6 +120,17 @@ public:
     virtual void MeasurePage(TSizeCallback done) = 0;
     // The main frame's HTML source, or why it cannot be had (no page).
     virtual void GetSource(TSourceCallback callback) = 0;
+    // Runs expression in the main frame and answers its value as JSON
+    // carries it, or the error: the message of what it threw.
+    virtual void Evaluate(const QString &expression, TValueCallback done) = 0;
+    // What the capture options ask of the engine itself: how its pages look
+    // (user agent, scale factor, colour scheme, media, background), how it
+    // prints, and the logins it gives (headers and the HTTP login for the
+    // origin of each load's own address; cookies). Set before the run's
+    // loads; the reason it cannot follow one of them, else empty.
+    virtual QString SetCaptureOptions(const TCaptureOptions &options) = 0;
+    // How many of the page's requests are under way, -1 where the engine cannot tell.
+    virtual int RequestsInFlight() const { return -1; }
     // Saves the page with its pictures and styles as one MHTML archive at
     // path; ArchiveSaved follows.
     virtual void SaveArchive(const QString &path) = 0;

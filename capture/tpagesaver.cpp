@@ -4,8 +4,11 @@
 #include "capture/pagesaving.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPdfDocument>
 
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,6 +95,8 @@ void TPageSaver::save(const TSaveRequest &request) {
         FStep = TStep::Archiving;
         return FEngine->SaveArchive(FPart.path());
     case TSaveKind::Screenshot:
+        if (!request.selector.isEmpty())
+            return pictureElement();
         if (request.fullPageWidth <= 0)
             return picture(request.shot, QString());
         // A whole page is measured first, so that a page taller than the limit is cut there.
@@ -103,7 +108,7 @@ void TPageSaver::save(const TSaveRequest &request) {
                 return fail(TSaveFailure::Engine, FRequest.target, error);
             TScreenshotRequest shot = FRequest.shot;
             shot.fromTop = true;
-            shot.clip = QSize(FRequest.fullPageWidth, qBound(1, size.height(), kFullPageLimit));
+            shot.clip = QRect(0, 0, FRequest.fullPageWidth, qBound(1, size.height(), kFullPageLimit));
             // The picture is good, but a reader should know it is not all of the page.
             picture(shot, size.height() > kFullPageLimit
                               ? u"the page is %1 pixels tall; its image stops at %2"_s.arg(size.height())
@@ -218,6 +223,38 @@ void TPageSaver::archived(const QString &error) {
         return fail(TSaveFailure::Engine, FRequest.target, error);
     }
     placePart();
+}
+
+void TPageSaver::pictureElement() {
+    FStep = TStep::Picturing;
+    const QString selector =
+        QString::fromUtf8(QJsonDocument(QJsonArray{FRequest.selector}).toJson(QJsonDocument::Compact));
+    // The element's box on the page, from the page's top left.
+    FEngine->Evaluate(
+        u"(() => { const e = document.querySelector(%1[0]); if (!e) return null; const r = "
+        u"e.getBoundingClientRect();"
+        " return [r.left + window.scrollX, r.top + window.scrollY, r.width, r.height]; })()"_s.arg(selector),
+        [this, self = QPointer<TPageSaver>(this), serial = FSerial](const QVariant &box,
+                                                                    const QString &error) {
+            if (!self || serial != FSerial)
+                return;
+            if (!error.isEmpty())
+                return fail(TSaveFailure::NoElement, FRequest.target,
+                            u"%1 is not a selector the page takes: %2"_s.arg(FRequest.selector, error));
+            const QVariantList sides = box.toList();
+            if (sides.size() != 4 || sides.at(2).toDouble() <= 0 || sides.at(3).toDouble() <= 0)
+                return fail(TSaveFailure::NoElement, FRequest.target,
+                            u"no element matches %1, or it has no box"_s.arg(FRequest.selector));
+            const int pad = FRequest.padding;
+            const int left = qMax(0, int(std::floor(sides.at(0).toDouble())) - pad);
+            const int top = qMax(0, int(std::floor(sides.at(1).toDouble())) - pad);
+            const int right = int(std::ceil(sides.at(0).toDouble() + sides.at(2).toDouble())) + pad;
+            const int bottom = int(std::ceil(sides.at(1).toDouble() + sides.at(3).toDouble())) + pad;
+            TScreenshotRequest shot;
+            shot.fromTop = true;
+            shot.clip = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            picture(shot, QString());
+        });
 }
 
 void TPageSaver::picture(const TScreenshotRequest &shot, const QString &note) {

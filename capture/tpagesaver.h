@@ -46,6 +46,9 @@ struct TSaveRequest {
     TScreenshotRequest shot;
     // A picture of the whole page: measured first, this wide, cut at kFullPageLimit.
     int fullPageWidth = 0;
+    // A picture of the first element matching selector, with padding pixels around it.
+    QString selector;
+    int padding = 0;
 };
 
 // What went wrong in a save, for the caller to word: the step, the file it
@@ -62,6 +65,8 @@ struct TSaveFailure {
         Place,
         // A page image could not be made.
         Raster,
+        // No element matches the selector of the picture.
+        NoElement,
     };
     TStep step = Engine;
     QString target;
@@ -126,6 +131,8 @@ private:
     void printed(bool ok, const QString &error);
     void archived(const QString &error);
     void picture(const TScreenshotRequest &shot, const QString &note);
+    // Pictures the element of the request's selector.
+    void pictureElement();
     void pictured(bool ok, const QByteArray &png, const QString &error, const QString &note);
     void readSource();
     void makeImages(const QString &pdf);

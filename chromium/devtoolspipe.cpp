@@ -71,7 +71,7 @@ bool TDevToolsPipe::start(QString *error) {
     if (!FProcess.start(&commands, &replies, error))
         return false;
     FConnection.attach(new TDevToolsTransport(replies, commands));
-    const QList<QNetworkCookie> &cookies = FProcess.launch().cookies;
+    const QList<QNetworkCookie> cookies = FProcess.launch().cookies + FAddedCookies;
     if (!cookies.isEmpty()) {
         // The first call: every page is made after it.
         FConnection.send(u"Storage.setCookies"_s, {{u"cookies"_s, cookieParams(cookies)}}, {},
@@ -88,6 +88,16 @@ void TDevToolsPipe::send(const QString &method, const QJsonObject &params, const
     QString error;
     start(&error);
     FConnection.send(method, params, sessionId, std::move(reply), deadlineMs, error);
+}
+
+void TDevToolsPipe::addCookies(const QList<QNetworkCookie> &cookies) {
+    FAddedCookies += cookies;
+    if (running())
+        FConnection.send(u"Storage.setCookies"_s, {{u"cookies"_s, cookieParams(cookies)}}, {},
+                         [this](const QJsonObject &, const QString &failure) {
+                             if (!failure.isEmpty())
+                                 Q_EMIT cookiesRefused(failure);
+                         });
 }
 
 void TDevToolsPipe::probe(int deadlineMs, std::function<void(const QString &error)> done) {

@@ -38,6 +38,8 @@ public:
     // Starts Chromium and sees that it answers and makes a page; done gets
     // the reason when it does not, within deadlineMs.
     void probe(int deadlineMs, std::function<void(const QString &error)> done);
+    // Hands Chromium cookies beside those it was started with (now, and on each start after).
+    void addCookies(const QList<QNetworkCookie> &cookies);
     qint64 pid() const { return FProcess.pid(); }
     // The account Chromium runs as, when it is not ours (the program runs as root).
     QString account() const { return FProcess.launch().account.name; }
@@ -54,5 +56,6 @@ private:
     void lost(const QString &why);
 
     TChromiumProcess FProcess;
+    QList<QNetworkCookie> FAddedCookies;
     TDevToolsConnection FConnection;
 };

@@ -127,7 +127,13 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
                     if (!FPipe->account().isEmpty())
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"file://*"_s}, {u"requestStage"_s, u"Request"_s}});
-                    page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns}});
+                    // Headers for the entry's origin are added to its requests as they go.
+                    if (!FOptions.headers.isEmpty() && !FOptions.headersEverywhere)
+                        patterns.append(
+                            QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Request"_s}});
+                    page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns},
+                                                   {u"handleAuthRequests"_s, !FOptions.user.isEmpty()}});
+                    applyLook(page);
                     // Nobody watches: downloads are refused, and told of.
                     FPipe->send(u"Browser.setDownloadBehavior"_s,
                                 {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
@@ -144,6 +150,7 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
 
 void TChromiumBrowser::adopt(TDevToolsSession *page) {
     FPage = page;
+    FInFlight = 0;
     connect(FPage, &TDevToolsSession::event, this, &TChromiumBrowser::onPageEvent);
     connect(FPage, &TDevToolsSession::closed, this, &TChromiumBrowser::onPageClosed);
     FScreencast->show(FPage);
@@ -228,8 +235,13 @@ void TChromiumBrowser::evaluate(const QString &expression,
             [reply, answered](const QJsonObject &result, const QString &error) {
                 *answered = true;
                 const QJsonObject exception = result.value(u"exceptionDetails"_s).toObject();
-                if (error.isEmpty() && !exception.isEmpty())
-                    return reply({}, exception.value(u"text"_s).toString());
+                if (error.isEmpty() && !exception.isEmpty()) {
+                    // What was thrown, as a console says it ("Error: boom"), else the protocol's word.
+                    const QString thrown =
+                        exception.value(u"exception"_s).toObject().value(u"description"_s).toString();
+                    return reply({}, thrown.isEmpty() ? exception.value(u"text"_s).toString()
+                                                      : thrown.section(u'\n', 0, 0));
+                }
                 reply(result.value(u"result"_s).toObject().value(u"value"_s), error);
             });
     // A script that never yields keeps every question of ours waiting, and
@@ -446,16 +458,23 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
         FDocumentRequest = params.value(u"requestId"_s).toString();
         FHttpStatus = response.value(u"status"_s).toInt();
         FServed = QUrl(response.value(u"url"_s).toString()).scheme().startsWith(u"http"_s);
+    } else if (method == u"Fetch.authRequired"_s) {
+        authRequired(params);
     } else if (method == u"Fetch.requestPaused"_s) {
         if (params.contains(u"responseStatusCode"_s) || params.contains(u"responseErrorReason"_s))
             responsePaused(params);
         else
             requestPaused(params);
     } else if (method == u"Network.requestWillBeSent"_s) {
+        // A redirect goes on with the request it was.
+        if (!params.contains(u"redirectResponse"_s))
+            ++FInFlight;
         countRequest(false);
     } else if (method == u"Network.loadingFinished"_s) {
+        FInFlight = qMax(0, FInFlight - 1);
         countRequest(true);
     } else if (method == u"Network.loadingFailed"_s) {
+        FInFlight = qMax(0, FInFlight - 1);
         countRequest(true);
         // The document's body broke off after it had begun (cut short, reset);
         // an aborted one was only replaced by the next navigation.
@@ -560,9 +579,88 @@ void TChromiumBrowser::deliverServed(const QByteArray &bytes) {
     Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
 }
 
+void TChromiumBrowser::applyLook(TDevToolsSession *page) {
+    const TCaptureOptions &o = FOptions;
+    if (!o.userAgent.isEmpty())
+        page->call(u"Emulation.setUserAgentOverride"_s, {{u"userAgent"_s, o.userAgent}});
+    if (!o.media.isEmpty() || !o.colorScheme.isEmpty()) {
+        QJsonArray features;
+        if (!o.colorScheme.isEmpty())
+            features.append(QJsonObject{{u"name"_s, u"prefers-color-scheme"_s}, {u"value"_s, o.colorScheme}});
+        page->call(u"Emulation.setEmulatedMedia"_s, {{u"media"_s, o.media}, {u"features"_s, features}});
+    }
+    if (o.omitBackground)
+        page->call(u"Emulation.setDefaultBackgroundColorOverride"_s,
+                   {{u"color"_s, QJsonObject{{u"r"_s, 0}, {u"g"_s, 0}, {u"b"_s, 0}, {u"a"_s, 0}}}});
+    if (o.headersEverywhere) {
+        QJsonObject headers;
+        for (const auto &[name, value] : o.headers)
+            headers.insert(QString::fromLatin1(name), QString::fromUtf8(value));
+        page->call(u"Network.setExtraHTTPHeaders"_s, {{u"headers"_s, headers}});
+    }
+}
+
+QString TChromiumBrowser::SetCaptureOptions(const TCaptureOptions &options) {
+    FOptions = options;
+    FCapture->setPageSetup(options);
+    FScreencast->setScaleFactor(options.deviceScaleFactor);
+    if (!options.cookies.isEmpty())
+        FPipe->addCookies(options.cookies);
+    // Pages made before are made again, with the options.
+    dropSpare();
+    if (FPage && !FPageUsed)
+        closePage();
+    return {};
+}
+
+int TChromiumBrowser::RequestsInFlight() const {
+    return FInFlight;
+}
+
+void TChromiumBrowser::Evaluate(const QString &expression, TValueCallback done) {
+    FCapture->value(expression, std::move(done));
+}
+
+bool TChromiumBrowser::entryOrigin(const QUrl &url) const {
+    const QUrl entry(FRequested);
+    return url.scheme() == entry.scheme() && url.host() == entry.host() &&
+           url.port(url.scheme() == u"https"_s ? 443 : 80) ==
+               entry.port(entry.scheme() == u"https"_s ? 443 : 80);
+}
+
+void TChromiumBrowser::authRequired(const QJsonObject &params) {
+    const QJsonObject challenge = params.value(u"authChallenge"_s).toObject();
+    // Only the entry's own server is answered: a login asked for by another
+    // site, or by a proxy, gets nothing of it.
+    const bool ours = challenge.value(u"source"_s).toString() != u"Proxy"_s &&
+                      entryOrigin(QUrl(challenge.value(u"origin"_s).toString())) && !FOptions.user.isEmpty();
+    QJsonObject response{{u"response"_s, ours ? u"ProvideCredentials"_s : u"CancelAuth"_s}};
+    if (ours) {
+        response.insert(u"username"_s, FOptions.user);
+        response.insert(u"password"_s, FOptions.password);
+    }
+    command(u"Fetch.continueWithAuth"_s,
+            {{u"requestId"_s, params.value(u"requestId"_s)}, {u"authChallengeResponse"_s, response}});
+}
+
 void TChromiumBrowser::requestPaused(const QJsonObject &params) {
     const QString requestId = params.value(u"requestId"_s).toString();
     const QString address = params.value(u"request"_s).toObject().value(u"url"_s).toString();
+    const QUrl requested(address);
+    // Paused for the headers alone: added where the request goes to the entry's origin.
+    if (!address.startsWith(OwnPagesOrigin() + u'/') &&
+        (!requested.isLocalFile() || FPipe->account().isEmpty())) {
+        if (FOptions.headers.isEmpty() || !entryOrigin(requested))
+            return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
+        QJsonArray headers;
+        const QJsonObject sent = params.value(u"request"_s).toObject().value(u"headers"_s).toObject();
+        for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
+            headers.append(QJsonObject{{u"name"_s, it.key()}, {u"value"_s, it.value().toString()}});
+        for (const auto &[name, value] : FOptions.headers)
+            headers.append(
+                QJsonObject{{u"name"_s, QString::fromLatin1(name)}, {u"value"_s, QString::fromUtf8(value)}});
+        return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}, {u"headers"_s, headers}});
+    }
     const bool document = params.value(u"resourceType"_s).toString() == u"Document"_s &&
                           params.value(u"frameId"_s).toString() == pageTarget();
     const QMimeDatabase types;

@@ -50,6 +50,9 @@ public:
     void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
+    void Evaluate(const QString &expression, TValueCallback done) override;
+    QString SetCaptureOptions(const TCaptureOptions &options) override;
+    int RequestsInFlight() const override;
 
 private:
     // What the capture asks of the page.
@@ -92,6 +95,12 @@ private:
     // the program's own pages, handed over.
     void requestPaused(const QJsonObject &params);
     void handOver(const QString &requestId, const QByteArray &body, const QString &mimeType);
+    // The options' look of a page (user agent, media, colour scheme, background, headers everywhere).
+    void applyLook(TDevToolsSession *page);
+    // Whether url is of the origin of the address the load asked for.
+    bool entryOrigin(const QUrl &url) const;
+    // A server asks for a login: the entry's own is answered with the options' user.
+    void authRequired(const QJsonObject &params);
     // Offers the load's document, a file, to the run (PageIsFile); one it does
     // not take fails the load. True when it takes it.
     bool takenAsDocument(const QString &requestId, const QString &mimeType, const QString &name);
@@ -144,6 +153,9 @@ private:
     // The load's progress last told, in percent.
     int FProgress = 0;
     bool FServed = false;
+    TCaptureOptions FOptions;
+    // The page's requests under way.
+    int FInFlight = 0;
     bool FUnattended = false;
     QString FTitle;
 };

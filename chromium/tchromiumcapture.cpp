@@ -38,6 +38,20 @@ void TChromiumCapture::setPrintOptions(bool landscape, bool printBackground) {
     FPrintBackground = printBackground;
 }
 
+void TChromiumCapture::setPageSetup(const TCaptureOptions &options) {
+    FSetup = options;
+}
+
+void TChromiumCapture::value(const QString &expression, TBrowserEngine::TValueCallback done) {
+    if (!FPage->hasPage())
+        return later([done] { done({}, kNoPage); });
+    const int op = FOps.begin([done](const QString &why) { done({}, why); });
+    FPage->evaluate(expression, [this, op, done](const QJsonValue &result, const QString &error) {
+        if (FOps.end(op))
+            done(result.toVariant(), error);
+    });
+}
+
 void TChromiumCapture::print(const QString &path) {
     if (!FPage->hasPage())
         return later([this] { Q_EMIT printFinished(false, kNoPage); });
@@ -51,20 +65,33 @@ void TChromiumCapture::print(const QString &path) {
 void TChromiumCapture::printSettled(const QString &path, int op) {
     if (op != FPrintOp)
         return;
-    // US Letter with margins of 0.4 in, as the embedded engine prints; the
-    // document is tagged for screen readers, and read back as a stream.
+    // US Letter with margins of 0.4 in unless set up otherwise, as the
+    // embedded engine prints; the document is tagged for screen readers, and
+    // read back as a stream.
+    QJsonObject params{{u"landscape"_s, FLandscape},
+                       {u"printBackground"_s, FPrintBackground},
+                       {u"paperWidth"_s, FSetup.paper.width()},
+                       {u"paperHeight"_s, FSetup.paper.height()},
+                       {u"marginTop"_s, FSetup.margins.top()},
+                       {u"marginBottom"_s, FSetup.margins.bottom()},
+                       {u"marginLeft"_s, FSetup.margins.left()},
+                       {u"marginRight"_s, FSetup.margins.right()},
+                       {u"scale"_s, FSetup.scale},
+                       {u"preferCSSPageSize"_s, FSetup.cssPageSize},
+                       {u"generateTaggedPDF"_s, true},
+                       {u"transferMode"_s, u"ReturnAsStream"_s}};
+    if (!FSetup.pageRanges.isEmpty())
+        params.insert(u"pageRanges"_s, FSetup.pageRanges);
+    if (!FSetup.headerHtml.isEmpty() || !FSetup.footerHtml.isEmpty()) {
+        params.insert(u"displayHeaderFooter"_s, true);
+        // One not given stays empty, rather than Chromium's own.
+        params.insert(u"headerTemplate"_s,
+                      FSetup.headerHtml.isEmpty() ? u"<span></span>"_s : FSetup.headerHtml);
+        params.insert(u"footerTemplate"_s,
+                      FSetup.footerHtml.isEmpty() ? u"<span></span>"_s : FSetup.footerHtml);
+    }
     FPage->command(
-        u"Page.printToPDF"_s,
-        {{u"landscape"_s, FLandscape},
-         {u"printBackground"_s, FPrintBackground},
-         {u"paperWidth"_s, 8.5},
-         {u"paperHeight"_s, 11},
-         {u"marginTop"_s, 0.4},
-         {u"marginBottom"_s, 0.4},
-         {u"marginLeft"_s, 0.4},
-         {u"marginRight"_s, 0.4},
-         {u"generateTaggedPDF"_s, true},
-         {u"transferMode"_s, u"ReturnAsStream"_s}},
+        u"Page.printToPDF"_s, params,
         [this, path, op](const QJsonObject &result, const QString &error) {
             if (!error.isEmpty())
                 return finishPrint(op, false, error);
@@ -141,8 +168,8 @@ void TChromiumCapture::shoot(const TScreenshotRequest &request, int op,
     QJsonObject params;
     if (request.fromTop) {
         params.insert(u"captureBeyondViewport"_s, true);
-        params.insert(u"clip"_s, QJsonObject{{u"x"_s, 0},
-                                             {u"y"_s, 0},
+        params.insert(u"clip"_s, QJsonObject{{u"x"_s, request.clip.x()},
+                                             {u"y"_s, request.clip.y()},
                                              {u"width"_s, request.clip.width()},
                                              {u"height"_s, request.clip.height()},
                                              {u"scale"_s, 1}});

@@ -37,6 +37,10 @@ public:
     TChromiumCapture(TPage *page, QObject *parent);
 
     void setPrintOptions(bool landscape, bool printBackground);
+    // Paper, margins, ranges, scale, the page's own size, header and footer.
+    void setPageSetup(const TCaptureOptions &options);
+    // The value of an expression in the page.
+    void value(const QString &expression, TBrowserEngine::TValueCallback done);
     void print(const QString &path);
     void abandonPrint();
     bool printing() const { return FPrintOp != 0; }
@@ -64,4 +68,5 @@ private:
     int FPrintOp = 0;
     bool FLandscape = false;
     bool FPrintBackground = true;
+    TCaptureOptions FSetup;
 };

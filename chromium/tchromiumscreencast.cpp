@@ -47,7 +47,7 @@ void TChromiumScreencast::applySize() {
         return;
     FPage->call(u"Emulation.setDeviceMetricsOverride"_s, {{u"width"_s, FSize.width()},
                                                           {u"height"_s, FSize.height()},
-                                                          {u"deviceScaleFactor"_s, 1},
+                                                          {u"deviceScaleFactor"_s, FScaleFactor},
                                                           {u"mobile"_s, false}});
 }
 

@@ -24,6 +24,8 @@ public:
     QSize size() const { return FSize; }
     // The page the host shows from now on; none (nullptr) between pages.
     void show(TDevToolsSession *page);
+    // Device pixels per CSS pixel of the pages from now on.
+    void setScaleFactor(double factor) { FScaleFactor = factor; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,6 +41,7 @@ private:
     QPointer<TScreencastView> FView;
     QPointer<TDevToolsSession> FPage;
     QSize FSize{1280, 800};
+    double FScaleFactor = 1;
     // The page's screencast runs.
     bool FCasting = false;
 };

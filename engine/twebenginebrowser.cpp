@@ -5,6 +5,7 @@
 #include "engine/twebenginedevtools.h"
 #include "engine/twebenginedownloads.h"
 #include "engine/twebenginegrabber.h"
+#include "engine/twebengineheaders.h"
 #include "engine/twebenginepage.h"
 #include "engine/twebenginepopups.h"
 #include "engine/twebengineprint.h"
@@ -16,10 +17,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -101,6 +104,7 @@ void TWebEngineBrowser::init() {
     });
     connect(FPopups, &TWebEnginePopups::Closed, FDevTools, &TWebEngineDevTools::forget);
     FPrint = new TWebEnginePrint(this);
+    FHeaders = new TWebEngineHeaders(this);
     connect(FPrint, &TWebEnginePrint::finished, this, [this](bool ok, const QString &error) {
         Q_EMIT PdfPrintFinished(ok, error);
         if (FCloseWaiting && !(FPage && FPage->dialogOpen()))
@@ -252,8 +256,18 @@ void TWebEngineBrowser::attachView() {
             endLoadAsShown();
         }
     });
-    // Nobody is asked for a login: the authenticator left untouched refuses it.
-    connect(FPage, &QWebEnginePage::authenticationRequired, this, [this] { FLoginAsked = true; });
+    // Nobody is asked for a login: the authenticator left untouched refuses
+    // it, unless the run gives one for the entry's own server.
+    connect(FPage, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl &requestUrl, QAuthenticator *authenticator) {
+                if (!FOptions.user.isEmpty() && FHeaders->entryOrigin(requestUrl)) {
+                    authenticator->setUser(FOptions.user);
+                    authenticator->setPassword(FOptions.password);
+                    return;
+                }
+                FLoginAsked = true;
+            });
+    FPage->setUrlRequestInterceptor(FHeaders);
     connect(FPage, &QWebEnginePage::urlChanged, this,
             [this](const QUrl &url) { Q_EMIT AddressChange(url.toString()); });
     connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserEngine::StatusMessage);
@@ -264,7 +278,7 @@ void TWebEngineBrowser::attachView() {
                 // What was asked of the page is never answered by it now.
                 const QString why = u"the page's renderer "_s + terminationText(status, exitCode);
                 FGrabber->pageGone(why);
-                FSourceCalls.failAll(this, why);
+                FPageCalls.failAll(this, why);
                 Q_EMIT RenderProcessGone(terminationText(status, exitCode));
             });
     connect(FView, &QObject::destroyed, this, &TWebEngineBrowser::browserDestroyed);
@@ -400,6 +414,7 @@ void TWebEngineBrowser::LoadURL(const QString &address) {
     if (!FPage)
         return;
     QUrl url = UrlOf(address);
+    FHeaders->setEntry(url);
     // An entry that names nothing loadable still gives a finished load, so a
     // run never waits for a load that was never started.
     if (url.isEmpty())
@@ -411,6 +426,59 @@ void TWebEngineBrowser::LoadURL(const QString &address) {
 void TWebEngineBrowser::ExecuteJavaScript(const QString &script) {
     if (FPage)
         FPage->runJavaScript(script);
+}
+
+QString TWebEngineBrowser::SetCaptureOptions(const TCaptureOptions &options) {
+    // What Qt WebEngine 6.4 has no way to do is refused, never left out.
+    const std::pair<bool, const char *> cannot[] = {
+        {options.scale != 1, "--scale: the built-in browser (Qt WebEngine) cannot scale a print"},
+        {options.cssPageSize,
+         "--css-page-size: the built-in browser (Qt WebEngine) prints on the paper it is given"},
+        {!options.headerHtml.isEmpty() || !options.footerHtml.isEmpty(),
+         "--header-html, --footer-html: the built-in browser (Qt WebEngine) prints no header or footer"},
+        {options.omitBackground, "--omit-background: the built-in browser's pictures have no transparency"},
+        {!options.colorScheme.isEmpty() || !options.media.isEmpty(),
+         "--color-scheme, --media: the built-in browser (Qt WebEngine 6.4) cannot emulate them"},
+        {options.deviceScaleFactor != 1,
+         "--device-scale-factor: the built-in browser draws at one pixel per pixel"},
+        {options.waitNetworkIdle,
+         "--wait-until networkidle: the built-in browser cannot tell when the network is idle"},
+    };
+    for (const auto &[refused, why] : cannot) {
+        if (refused)
+            return QString::fromLatin1(why) + u" (--engine chromium can)"_s;
+    }
+    FOptions = options;
+    FPrint->setPageSetup(options);
+    FHeaders->setHeaders(options.headers, options.headersEverywhere);
+    if (!options.userAgent.isEmpty())
+        FProfile->setHttpUserAgent(options.userAgent);
+    for (const QNetworkCookie &cookie : options.cookies)
+        FProfile->cookieStore()->setCookie(cookie);
+    return {};
+}
+
+void TWebEngineBrowser::Evaluate(const QString &expression, TValueCallback done) {
+    if (!FPage) {
+        QMetaObject::invokeMethod(
+            this, [done] { done({}, u"there is no browser"_s); }, Qt::QueuedConnection);
+        return;
+    }
+    const int call = FPageCalls.begin([done](const QString &why) { done({}, why); });
+    // What it threw is handed back as a value: the engine itself gives none.
+    const QString wrapped =
+        u"(() => { try { return {value: (%1)}; } catch (e) { return {thrown: String(e)}; } })()"_s.arg(
+            expression);
+    FPage->runJavaScript(
+        wrapped, QWebEngineScript::MainWorld,
+        [this, self = QPointer<TWebEngineBrowser>(this), call, done](const QVariant &result) {
+            if (!self || !FPageCalls.end(call))
+                return;
+            const QVariantMap answer = result.toMap();
+            if (answer.contains(u"thrown"_s))
+                return done({}, answer.value(u"thrown"_s).toString());
+            done(answer.value(u"value"_s), QString());
+        });
 }
 
 void TWebEngineBrowser::SetPdfPrintOptions(bool landscape, bool printBackground) {
@@ -469,10 +537,10 @@ void TWebEngineBrowser::GetSource(TSourceCallback callback) {
             this, [callback] { callback({}, u"there is no browser"_s); }, Qt::QueuedConnection);
         return;
     }
-    const int call = FSourceCalls.begin([callback](const QString &why) { callback({}, why); });
+    const int call = FPageCalls.begin([callback](const QString &why) { callback({}, why); });
     // Every document has a source; none means the page's renderer went first.
     FPage->toHtml([this, self = QPointer<TWebEngineBrowser>(this), call, callback](const QString &html) {
-        if (self && FSourceCalls.end(call))
+        if (self && FPageCalls.end(call))
             callback(html, html.isEmpty() ? u"the page's renderer is gone"_s : QString());
     });
 }

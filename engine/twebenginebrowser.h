@@ -21,6 +21,7 @@ class TWebEngineDownloads;
 class TWebEngineServedFile;
 class TWebEngineGrabber;
 class TWebEnginePopups;
+class TWebEngineHeaders;
 class TWebEnginePrint;
 class TWebEngineRequests;
 class TWebEnginePage;
@@ -57,6 +58,8 @@ public:
     void RenewPage() override;
     void SetUnattended(bool unattended) override;
     void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
+    void Evaluate(const QString &expression, TValueCallback done) override;
+    QString SetCaptureOptions(const TCaptureOptions &options) override;
     void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;
@@ -109,12 +112,14 @@ private:
     TWebEngineServedFile *FServedFile = nullptr;
     TWebEngineRequests *FRequests = nullptr;
     TWebEngineGrabber *FGrabber = nullptr;
-    // The sources asked for and not yet answered.
-    TPendingAnswers FSourceCalls;
+    // The sources and values asked of the page and not yet answered.
+    TPendingAnswers FPageCalls;
     TWebEngineArchive *FArchive = nullptr;
     TWebEnginePopups *FPopups = nullptr;
     TWebEngineDevTools *FDevTools = nullptr;
     TWebEnginePrint *FPrint = nullptr;
+    TWebEngineHeaders *FHeaders = nullptr;
+    TCaptureOptions FOptions;
     // Views whose page could not be torn down; never deleted.
     QList<QWebEngineView *> FAbandoned;
     QTimer *FCloseGrace = nullptr;

@@ -136,10 +136,19 @@ void TWebEngineGrabber::askUntil(const QString &script, std::function<bool(const
 // gets its size back. A part is grabbed once the engine shows it (see
 // grabPart) and grabs hold still (a page that never stops moving is taken as
 // it is after a while).
-void TWebEngineGrabber::grabBeyondViewport(const QSize &size, TAnswer done) {
+void TWebEngineGrabber::grabBeyondViewport(const QRect &clip, TAnswer done) {
     // Even a picture the size of the view is taken from the top: the page
-    // may have been scrolled.
-    const QSize wanted = size.expandedTo(QSize(1, 1));
+    // may have been scrolled. A part that does not start at the top is cut
+    // from the picture down to its end.
+    const QSize wanted = QSize(clip.right() + 1, clip.bottom() + 1).expandedTo(QSize(1, 1));
+    done = [this, clip, done](bool ok, const QByteArray &png, const QString &error) {
+        if (!ok || clip.topLeft() == QPoint(0, 0))
+            return done(ok, png, error);
+        QImage whole;
+        if (!whole.loadFromData(png, "PNG"))
+            return done(false, {}, u"Unable to capture screenshot"_s);
+        answerScreenshot(whole.copy(clip), done);
+    };
     auto whole = std::make_shared<QImage>(wanted, QImage::Format_RGB32);
     whole->fill(Qt::white);
     const int partHeight = qBound(1, kMostPaintedPixels / wanted.width(), wanted.height());

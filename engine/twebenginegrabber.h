@@ -10,6 +10,7 @@
 #include <memory>
 
 class QImage;
+class QRect;
 class QSize;
 class QWebEnginePage;
 class QWebEngineView;
@@ -73,7 +74,7 @@ private:
     // it, and gone is told.
     void askUntil(const QString &script, std::function<bool(const QVariant &)> answered,
                   std::function<void()> gone);
-    void grabBeyondViewport(const QSize &size, TAnswer done);
+    void grabBeyondViewport(const QRect &clip, TAnswer done);
     void grabPart(const std::shared_ptr<QImage> &whole, int top, const QSize &before, TAnswer done);
     // Grabs the view until accept takes a grab or limitMs have passed, then
     // hands done the last grab and whether it was taken; gone is told when

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -40,7 +41,12 @@ void TWebEnginePrint::print(QWebEnginePage *page, const QString &path) {
     FPage = page;
     const int serial = ++FSerial;
     page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, FPrintBackground);
-    const QPageLayout layout = DefaultPdfPageLayout(FLandscape);
+    const QPageLayout layout = FSetup.hasDefaultPageSetup()
+                                   ? DefaultPdfPageLayout(FLandscape)
+                                   : QPageLayout(QPageSize(FSetup.paper, QPageSize::Inch),
+                                                 FLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                                 FSetup.margins, QPageLayout::Inch);
+    const QPageRanges ranges = QPageRanges::fromString(FSetup.pageRanges);
     // Qt WebEngine hands changed settings to the page from a zero timer of
     // its own. A zero timer started after it fires after it, so the print sees
     // the background choice just made (a queued call would come too early).
@@ -49,14 +55,14 @@ void TWebEnginePrint::print(QWebEnginePage *page, const QString &path) {
     timer->setSingleShot(true);
     timer->setInterval(0);
     QPointer<TWebEnginePrint> self(this);
-    connect(timer, &QTimer::timeout, page, [self, page, timer, path, layout, serial] {
+    connect(timer, &QTimer::timeout, page, [self, page, timer, path, layout, ranges, serial] {
         timer->deleteLater();
         page->printToPdf(
             [self, path, serial](const QByteArray &pdf) {
                 if (self && self->FPending && serial == self->FSerial)
                     self->printed(path, pdf, serial);
             },
-            layout);
+            layout, ranges);
     });
     // The page's flex and grid layouts are made breakable between lines first.
     const int pageHeight = qRound(layout.paintRect(QPageLayout::Point).height() * 96 / 72);

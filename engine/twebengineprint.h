@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +18,8 @@ public:
     explicit TWebEnginePrint(QObject *parent = nullptr);
 
     void setOptions(bool landscape, bool printBackground);
+    // Paper, margins and ranges (what Qt WebEngine can do of a page setup).
+    void setPageSetup(const TCaptureOptions &options) { FSetup = options; }
     void print(QWebEnginePage *page, const QString &path);
     bool pending() const { return FPending; }
     // The outstanding print's answer, should it come, is for no one.
@@ -33,4 +37,5 @@ private:
     bool FPending = false;
     bool FLandscape = false;
     bool FPrintBackground = true;
+    TCaptureOptions FSetup;
 };

@@ -266,7 +266,7 @@ void TestPageSaver::aWholePageTallerThanTheLimitIsCut() {
     const TScreenshotRequest asked = s.engine.screenshots.first();
     QVERIFY(asked.fromTop);
     QVERIFY(asked.afterScrollToEnd);
-    QCOMPARE(asked.clip, QSize(1280, TPageSaver::kFullPageLimit));
+    QCOMPARE(asked.clip, QRect(0, 0, 1280, TPageSaver::kFullPageLimit));
     QCOMPARE(s.outcome.note, u"the page is 40000 pixels tall; its image stops at 16384"_s);
 }
 

@@ -127,6 +127,19 @@ void TFakeEngine::GetSource(TSourceCallback callback) {
     });
 }
 
+void TFakeEngine::Evaluate(const QString &expression, TValueCallback done) {
+    evaluations.append(expression);
+    QTimer::singleShot(
+        0, this, [done, value = evaluateAnswer, error = FView ? evaluateError : u"there is no browser"_s] {
+            done(error.isEmpty() ? value : QVariant(), error);
+        });
+}
+
+QString TFakeEngine::SetCaptureOptions(const TCaptureOptions &options) {
+    optionsSet.append(options);
+    return optionsRefused;
+}
+
 void TFakeEngine::SaveArchive(const QString &path) {
     QFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write("MIME-Version: 1.0\r\n") > 0;

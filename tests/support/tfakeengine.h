@@ -28,6 +28,9 @@ public:
     void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
     void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
+    void Evaluate(const QString &expression, TValueCallback done) override;
+    QString SetCaptureOptions(const TCaptureOptions &options) override;
+    int RequestsInFlight() const override { return requestsInFlight; }
     void SaveArchive(const QString &path) override;
 
     // Behaviour knobs.
@@ -42,8 +45,12 @@ public:
     bool screenshotOk = true;
     QByteArray screenshotPng = QByteArrayLiteral("\x89PNG fake");
     QString screenshotError;
-    QSize pageSize{1280, 2000}; // what MeasurePage answers
-    QString sourceError;        // GetSource fails with this when it is not empty
+    QSize pageSize{1280, 2000};     // what MeasurePage answers
+    QString sourceError;            // GetSource fails with this when it is not empty
+    QVariant evaluateAnswer = true; // what Evaluate answers
+    QString evaluateError;          // Evaluate fails with this when it is not empty
+    QString optionsRefused;         // SetCaptureOptions answers this
+    int requestsInFlight = 0;
 
     // What the engine was asked.
     QStringList loads;
@@ -55,6 +62,8 @@ public:
     int abandonedPrints = 0;
     int devToolsCalls = 0;
     QList<TScreenshotRequest> screenshots;
+    QStringList evaluations;
+    QList<TCaptureOptions> optionsSet;
     bool unattended = false;
 
 private:
