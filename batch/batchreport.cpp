@@ -117,7 +117,7 @@ TReportRow rowFromFields(const QStringList &f, bool *ok) {
 bool TReportRow::operator==(const TReportRow &o) const {
     return index == o.index && address == o.address && finalAddress == o.finalAddress && title == o.title &&
            status == o.status && httpStatus == o.httpStatus && files == o.files && bytes == o.bytes &&
-           milliseconds == o.milliseconds && error == o.error;
+           milliseconds == o.milliseconds && error == o.error && options == o.options;
 }
 
 QByteArray ReportCsvHeader() {
@@ -191,6 +191,7 @@ QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines, QString
             row.bytes = o.value(u"bytes"_s).toInteger();
             row.milliseconds = o.value(u"ms"_s).toInteger();
             row.error = o.value(u"error"_s).toString();
+            row.options = o.value(u"options"_s).toObject();
             rows.append(row);
         }
         return rows;

@@ -53,21 +53,7 @@ bool TestChromiumHostile::setUp(TInstall &install) {
 
 int TestChromiumHostile::run(TInstall &install, const QStringList &arguments, QByteArray *errors,
                              const QProcessEnvironment &extra) {
-    QProcess process;
-    QProcessEnvironment environment = install.environment();
-    for (const QString &name : extra.keys())
-        environment.insert(name, extra.value(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(install.dir.path());
-    process.start(install.program(), arguments);
-    if (!finished(process, 180000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (errors)
-        *errors = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return install.run(arguments, errors, extra);
 }
 
 QList<TReportRow> TestChromiumHostile::rows(const TInstall &install) {

@@ -46,6 +46,10 @@ struct TInstall {
         env.insert(QStringLiteral("GLINTPAGE_CHROMIUM_HOME"), dir.filePath(QStringLiteral("chromium-home")));
         return env;
     }
+    // Runs the copy to its end: its exit code, -2 when it crashed, -1 when it
+    // did not end in time; what it said on stderr to *errors.
+    int run(const QStringList &arguments, QByteArray *errors = nullptr, const QProcessEnvironment &extra = {},
+            int timeoutMs = 180000) const;
     void start(QProcess &process, const QStringList &arguments) const {
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(dir.path());

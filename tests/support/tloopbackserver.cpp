@@ -54,9 +54,20 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
         return;
     ++FRequests;
     const QByteArray path = request.split(' ').value(1);
+    FHeads.insert(path, request.left(request.indexOf("\r\n\r\n")));
+    bool loggedIn = false;
     for (const QByteArray &line : request.split('\n')) {
         if (line.toLower().startsWith("cookie:"))
             FCookies.insert(path, line.mid(7).trimmed());
+        if (line.toLower().startsWith("authorization: basic "))
+            loggedIn = QByteArray::fromBase64(line.mid(21).trimmed()) == FLogins.value(path);
+    }
+    if (FLogins.contains(path) && !loggedIn) {
+        socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"test\"\r\n"
+                      "Content-Type: text/html\r\nContent-Length: 21\r\nConnection: close\r\n\r\n"
+                      "<p>log in, please</p>");
+        socket->disconnectFromHost();
+        return;
     }
     const auto page = FPages.constFind(path);
     const bool found = page != FPages.constEnd();

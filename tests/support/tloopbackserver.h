@@ -33,6 +33,12 @@ public:
     void cutShort(const QByteArray &path) { FCutPaths.insert(path, true); }
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
+    // The head (request line and headers) of the last request for a path.
+    QByteArray lastHead(const QByteArray &path) const { return FHeads.value(path); }
+    // A path that answers 401 unless the request logs in as "user:password" (HTTP basic).
+    void requireLogin(const QByteArray &path, const QByteArray &userColonPassword) {
+        FLogins.insert(path, userColonPassword);
+    }
     int requestCount() const { return FRequests; }
 
 private:
@@ -42,6 +48,8 @@ private:
     QHash<QByteArray, QByteArray> FPages;
     QHash<QByteArray, QByteArray> FHeaders;
     QHash<QByteArray, QByteArray> FCookies;
+    QHash<QByteArray, QByteArray> FHeads;
+    QHash<QByteArray, QByteArray> FLogins;
     QHash<QByteArray, QByteArray> FStatus;
     QHash<QByteArray, bool> FUnknownLength;
     QHash<QByteArray, bool> FHeldPaths;
