@@ -5,6 +5,7 @@
 #include "capture/pagescripts.h"
 #include "capture/screenshot.h"
 #include "capture/tloadwatcher.h"
+#include "capture/tpagepreparation.h"
 #include "capture/tpagesaver.h"
 
 #include <QDir>
@@ -35,7 +36,16 @@ QString FormatCount(qint64 n) {
 
 TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int tickMs, QObject *parent)
     : QObject(parent), FHost(host), TimerStart(new QTimer(this)), FWatcher(new TLoadWatcher(this)),
-      FSaver(new TPageSaver(this)), FTickMs(tickMs) {
+      FSaver(new TPageSaver(this)), FPreparation(new TPagePreparation(this)), FTickMs(tickMs) {
+    connect(FPreparation, &TPagePreparation::ready, this, [this] {
+        FPreparing = false;
+        FPrepared = true;
+        kick();
+    });
+    connect(FPreparation, &TPagePreparation::failed, this, [this](const QString &reason) {
+        FPreparing = false;
+        failLoad(u"Failed: "_s + reason);
+    });
     TimerStart->setInterval(tickMs);
     connect(TimerStart, &QTimer::timeout, this, &TBatchSequencer::TimerStartTimer);
     FWatcher->setTimeout(kLoadTimeoutMs);
@@ -91,6 +101,7 @@ void TBatchSequencer::useEngine(TBrowserEngine *engine) {
     // The watcher hears of a load's end before the panels do.
     FWatcher->useEngine(engine);
     FSaver->useEngine(engine);
+    FPreparation->useEngine(engine);
     connect(FEngine, &TBrowserEngine::LoadingStateChange, this, &TBatchSequencer::loadingStateChange);
     connect(FEngine, &TBrowserEngine::LoadingProgressChange, this, &TBatchSequencer::loadingProgressChange);
     connect(FEngine, &TBrowserEngine::TitleChange, this, [this](const QString &title) { PageTitle = title; });
@@ -207,6 +218,11 @@ void TBatchSequencer::setLoadTimeout(int loadTimeoutMs) {
     FWatcher->setTimeout(loadTimeoutMs);
 }
 
+void TBatchSequencer::setCaptureOptions(const TCaptureOptions &options) {
+    FCaptureOptions = options;
+    FPreparation->setOptions(options);
+}
+
 void TBatchSequencer::setUnattended(int loadTimeoutMs) {
     FUnattended = true;
     setLoadTimeout(loadTimeoutMs);
@@ -263,6 +279,9 @@ void TBatchSequencer::TimerStartTimer() {
             FLoadIssuedFor = entry;
             PageSaved = false;
             DelayTicks = 0;
+            FPreparation->cancel();
+            FPreparing = false;
+            FPrepared = false;
             Q_EMIT EntryLoading(CurrentIndex);
             FWatcher->load(entry);
         }
@@ -276,6 +295,12 @@ void TBatchSequencer::TimerStartTimer() {
         ++SaveWaitTicks;
         if (SaveWaitTicks > (FSaver->printing() ? kPrintWaitLimit : kSaveWaitLimit))
             setStep(TSaveStep::SaveFailed, kSavingFailed);
+    } else if (!PageSaved && FPreparation->needed() && !FPrepared && FStep == TSaveStep::LoadIssued) {
+        // The delay counts from when the page is ready.
+        if (!FPreparing) {
+            FPreparing = true;
+            FPreparation->start(FWatcher->timeout() / 1000.0);
+        }
     } else if (!PageSaved) {
         SaveWaitTicks = 0;
         if (DelayTicks < settings.delay) {
@@ -343,8 +368,10 @@ TSaveRequest TBatchSequencer::saveRequest(const TCaptureSettings &settings) {
         request.placing = TPlacing::Replace;
         return request;
     }
-    if (settings.visibleAreaOnly) {
+    if (settings.visibleAreaOnly || !FCaptureOptions.selector.isEmpty()) {
         request.kind = TSaveKind::Screenshot;
+        request.selector = FCaptureOptions.selector;
+        request.padding = FCaptureOptions.padding;
         request.target = FitFileName(folder, BaseName(settings.naming, PageTitle, now), u".png"_s);
         return request;
     }
@@ -458,6 +485,13 @@ void TBatchSequencer::servedPdf(const QByteArray &pdf) {
 }
 
 void TBatchSequencer::loadTimedOut() {
+    // A page made ready for too long says what it was waited for.
+    if (FPreparing && FStep == TSaveStep::LoadIssued && !StopRequested) {
+        FPreparing = false;
+        const QString reason = FPreparation->stillWaiting();
+        FPreparation->cancel();
+        return failLoad(u"Failed: "_s + reason);
+    }
     // A page that has loaded and waits its delay is not late; should it
     // navigate again, the save that waits for it fails at once.
     if (FStep != TSaveStep::LoadIssued || StopRequested || (PageLoaded && !FWatcher->engineLoading()))

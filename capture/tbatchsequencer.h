@@ -10,6 +10,7 @@
 
 class QTimer;
 class TLoadWatcher;
+class TPagePreparation;
 class TPageSaver;
 struct TSaveFailure;
 struct TSaveRequest;
@@ -112,6 +113,9 @@ public:
     // navigating when its delay has passed is saved once it has loaded.
     void setLoadTimeout(int loadTimeoutMs);
     void setUnattended(int loadTimeoutMs);
+    // What the runs ask of a page beyond the window's settings: readiness,
+    // the style and script, the element pictured (the command line's options).
+    void setCaptureOptions(const TCaptureOptions &options);
 
     // Panels 0 and 1 of the status bar; panel 1 may also be written from
     // outside (the command line), which a run then takes as "nothing issued".
@@ -189,6 +193,11 @@ private:
     QTimer *TimerStart;
     TLoadWatcher *FWatcher;
     TPageSaver *FSaver;
+    TPagePreparation *FPreparation;
+    TCaptureOptions FCaptureOptions;
+    // The loaded page is being made ready, and has been.
+    bool FPreparing = false;
+    bool FPrepared = false;
     TRunRequest FRequest;
     bool FUnattended = false;
     int FFailedEntries = 0;

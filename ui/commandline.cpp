@@ -34,9 +34,25 @@ TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
     TOneShotSwitches found;
     qsizetype at = 0;
     bool engineGiven = false;
+    const QStringList valued = CaptureOptionsWithValue();
+    const QStringList switches = CaptureSwitches();
     while (at < parameters->size()) {
         const QString &p = parameters->at(at);
-        if (p == u"--no-sandbox"_s) {
+        const QString name = p.mid(2).section(u'=', 0, 0);
+        if (p.startsWith(u"--"_s) && (valued.contains(name) || switches.contains(name))) {
+            // "--name=value", "--name value", or a switch alone.
+            const bool inline_ = p.contains(u'=');
+            const bool needsValue = valued.contains(name) && !inline_;
+            if (needsValue && at + 1 >= parameters->size())
+                break;
+            const QString value = inline_      ? p.section(u'=', 1)
+                                  : needsValue ? parameters->at(at + 1)
+                                               : QString();
+            const QString fault = TakeCaptureOption(name, value, &found.capture);
+            if (!fault.isEmpty() && found.error.isEmpty())
+                found.error = u"--%1: %2"_s.arg(name, fault);
+            at += needsValue ? 2 : 1;
+        } else if (p == u"--no-sandbox"_s) {
             found.noSandbox = true;
             ++at;
         } else if (p == u"--engine"_s && at + 1 < parameters->size()) {
@@ -56,6 +72,8 @@ TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
     found.taken = true;
     if (engineGiven && found.engine != u"chromium"_s && found.engine != u"embedded"_s)
         found.error = u"--engine: '%1' is neither chromium nor embedded"_s.arg(found.engine);
+    if (found.error.isEmpty())
+        found.error = SettleCaptureOptions(&found.capture);
     parameters->remove(0, at);
     return found;
 }

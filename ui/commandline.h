@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,13 +21,16 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList &parameters);
 
 // The switches a one-shot command line may give before "-input": "--engine
-// chromium|embedded" (or "--engine=...") and "--no-sandbox". They are taken
-// out of *parameters only when "-input" follows them; otherwise nothing is
-// taken and the line is not a one-shot one. error names a switch at fault.
+// chromium|embedded" (or "--engine=..."), "--no-sandbox" and the capture
+// options the batch takes ("--wait-for SELECTOR", "--paper=a4", ...). They
+// are taken out of *parameters only when "-input" follows them; otherwise
+// nothing is taken and the line is not a one-shot one. error names a switch
+// at fault.
 struct TOneShotSwitches {
     bool taken = false;
     QString engine; // empty: not asked for
     bool noSandbox = false;
+    TCaptureOptions capture;
     QString error;
 };
 TOneShotSwitches TakeOneShotSwitches(QStringList *parameters);

@@ -122,6 +122,7 @@ int RunGlintpage(int argc, char **argv) {
         QStringList parameters = QCoreApplication::arguments().mid(1);
         TakeOneShotSwitches(&parameters);
         form.setCommandLineParameters(parameters);
+        form.setCommandLineCapture(oneShot.capture);
         QObject::connect(
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);

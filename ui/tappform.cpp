@@ -229,6 +229,10 @@ void TAppForm::setCommandLineParameters(const QStringList &parameters) {
     FCommandLine->setParameters(parameters);
 }
 
+void TAppForm::setCommandLineCapture(const TCaptureOptions &capture) {
+    FCommandLine->setCapture(capture);
+}
+
 int TAppForm::exitCode() const {
     return FCommandLine->exitCode();
 }

@@ -52,6 +52,7 @@ public:
 
     // The parameters the program was started with, examined once the browser exists.
     void setCommandLineParameters(const QStringList &parameters);
+    void setCommandLineCapture(const TCaptureOptions &capture);
     // What the process ends with: see TCommandLineRun::exitCode.
     int exitCode() const;
 

@@ -69,6 +69,14 @@ void TCommandLineRun::TimerParamTimer() {
         FExitApplication();
         return;
     }
+    // Never a capture that left out what was asked.
+    if (const QString refused = Chromium1->SetCaptureOptions(FCapture); !refused.isEmpty()) {
+        TReporter::line(refused);
+        FExitCode = 2;
+        FExitApplication();
+        return;
+    }
+    FSequencer->setCaptureOptions(FCapture);
     FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
     const QFileInfo output(QDir::current().absoluteFilePath(cmd.output));
     FList->ReplaceEntries({cmd.input});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -38,8 +40,11 @@ public:
 
     // The parameters the program was started with.
     void setParameters(const QStringList &parameters) { FParameters = parameters; }
+    // What its capture options ask (the switches before "-input").
+    void setCapture(const TCaptureOptions &capture) { FCapture = capture; }
     // 0; 1 when a command-line run was refused or ended without all its files;
-    // 2 when the command line was invalid and no window could be used instead.
+    // 2 when the command line was invalid and no window could be used instead,
+    // or the engine cannot follow its capture options.
     int exitCode() const;
 
 private:
@@ -54,6 +59,7 @@ private:
     std::function<void()> FExitApplication;
     QTimer *TimerParam;
     QStringList FParameters;
+    TCaptureOptions FCapture;
     int FExitCode = 0;
     // The command line's run was started: its end, and any run's after it, ends the program.
     bool FRan = false;
