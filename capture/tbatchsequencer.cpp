@@ -188,6 +188,16 @@ void TBatchSequencer::IslemiBaslat(const TRunRequest &request) {
     });
     setBusy(true);
     Q_EMIT RunStarted();
+    // The command line's options are its own; the window's come from its settings.
+    FRunOptions = FRequest.mode == TRunMode::CommandLine ? FCaptureOptions : settings.capture;
+    FPreparation->setOptions(FRunOptions);
+    // On the engine the run captures with, chosen as it started: never a
+    // capture that left out what was asked.
+    if (const QString refused = FEngine->SetCaptureOptions(FRunOptions); !refused.isEmpty()) {
+        Q_EMIT ErrorReported(u"Page Setup"_s, refused);
+        IslemiBitir(u"Stopped"_s);
+        return;
+    }
     // The first entry is loaded at once; the ticks pace what follows.
     TimerStart->start(0);
 }
@@ -220,7 +230,6 @@ void TBatchSequencer::setLoadTimeout(int loadTimeoutMs) {
 
 void TBatchSequencer::setCaptureOptions(const TCaptureOptions &options) {
     FCaptureOptions = options;
-    FPreparation->setOptions(options);
 }
 
 void TBatchSequencer::setUnattended(int loadTimeoutMs) {
@@ -368,10 +377,10 @@ TSaveRequest TBatchSequencer::saveRequest(const TCaptureSettings &settings) {
         request.placing = TPlacing::Replace;
         return request;
     }
-    if (settings.visibleAreaOnly || !FCaptureOptions.selector.isEmpty()) {
+    if (settings.visibleAreaOnly || !FRunOptions.selector.isEmpty()) {
         request.kind = TSaveKind::Screenshot;
-        request.selector = FCaptureOptions.selector;
-        request.padding = FCaptureOptions.padding;
+        request.selector = FRunOptions.selector;
+        request.padding = FRunOptions.padding;
         request.target = FitFileName(folder, BaseName(settings.naming, PageTitle, now), u".png"_s);
         return request;
     }

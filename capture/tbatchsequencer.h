@@ -27,6 +27,8 @@ struct TCaptureSettings {
     bool landscape = false;
     TNamingSettings naming;
     QString destination;
+    // Page setup, readiness and look (the window's Page Setup, Wait for, Dark Mode).
+    TCaptureOptions capture;
 };
 
 // The data a batch run reads from the window that hosts it.
@@ -195,6 +197,8 @@ private:
     TPageSaver *FSaver;
     TPagePreparation *FPreparation;
     TCaptureOptions FCaptureOptions;
+    // What the run under way asks: the command line's or the window's.
+    TCaptureOptions FRunOptions;
     // The loaded page is being made ready, and has been.
     bool FPreparing = false;
     bool FPrepared = false;

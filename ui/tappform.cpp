@@ -27,6 +27,7 @@
 #include "ui/tenginelifecycle.h"
 #include "ui/tlistcommands.h"
 #include "ui/tmessagelog.h"
+#include "ui/tpagesetup.h"
 #include "ui/tpermissionprompt.h"
 #include "ui/tpopupwindows.h"
 #include "ui/tprintcommands.h"
@@ -125,11 +126,13 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
         }
         QFile::remove(keptList);
     }
-    FRunHost = new TRunHost({ListBox1, SpinEdit1, ComboBox1, CheckBox1, Edit2, ScrollToEnd1, VisibleAreaOnly1,
-                             PrintBackground1, RadioButtonLandscape, RadioButtonCustom, EditFilename,
-                             CheckBoxDatetime, Edit1, ButtonStart, OpenDestinationFolder1, ButtonOpenFolder,
-                             StatusPanel0, StatusPanel1},
-                            DataFolder, FReporter, [this](const QString &text) { Tell(text); });
+    FPageSetup = new TPageSetup(FSettings, {this, PageSetup1, WaitFor1, CaptureDarkMode1}, this);
+    FRunHost = new TRunHost(
+        {ListBox1, SpinEdit1, ComboBox1, CheckBox1, Edit2, ScrollToEnd1, VisibleAreaOnly1, PrintBackground1,
+         RadioButtonLandscape, RadioButtonCustom, EditFilename, CheckBoxDatetime, Edit1, ButtonStart,
+         OpenDestinationFolder1, ButtonOpenFolder, StatusPanel0, StatusPanel1},
+        DataFolder, FReporter, [this](const QString &text) { Tell(text); },
+        [this] { return FPageSetup->captureOptions(); });
     FSequencer = new TBatchSequencer(engine, FRunHost, tickMs);
     FRunHost->attach(FSequencer);
     FCommandLine = new TCommandLineRun(

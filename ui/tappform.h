@@ -10,6 +10,7 @@
 #include <functional>
 
 class TAppCommands;
+class TPageSetup;
 class TBrowserEngine;
 class TBrowserContextMenu;
 class TBrowserHost;
@@ -98,6 +99,7 @@ private:
     TAppCommands *FAppCommands = nullptr;
     TListCommands *FListCommands = nullptr;
     TRunHost *FRunHost = nullptr;
+    TPageSetup *FPageSetup = nullptr;
     TBatchSequencer *FSequencer = nullptr;
     TCommandLineRun *FCommandLine = nullptr;
     TEngineLifecycle *FLifecycle = nullptr;

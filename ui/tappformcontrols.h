@@ -24,6 +24,7 @@ struct TAppFormControls {
     QAction *AddHTMLFiles1 = nullptr;
     QAction *AddURLList1 = nullptr;
     QAction *Print1 = nullptr;
+    QAction *PageSetup1 = nullptr;
     QAction *PrintAll2 = nullptr;
     QAction *Start1 = nullptr;
     QAction *OpenDestinationFolder1 = nullptr;
@@ -40,6 +41,8 @@ struct TAppFormControls {
     QAction *PrintBackground1 = nullptr;
     QAction *VisibleAreaOnly1 = nullptr;
     QAction *ScrollToEnd1 = nullptr;
+    QAction *WaitFor1 = nullptr;
+    QAction *CaptureDarkMode1 = nullptr;
     QAction *DevTools1 = nullptr;
     QAction *ResettoDefaults1 = nullptr;
     QMenu *Help1 = nullptr;

@@ -49,6 +49,7 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.AddHTMLFiles1 = F.File1->addAction(u"Add HTML Files"_s);
     F.AddURLList1 = F.File1->addAction(u"Add URL List"_s);
     F.File1->addSeparator();
+    F.PageSetup1 = F.File1->addAction(u"Page Setup..."_s);
     F.Print1 = F.File1->addAction(AppImage(ImagePrinter), u"Print..."_s);
     F.PrintAll2 = F.File1->addAction(u"Print All"_s);
     F.File1->addSeparator();
@@ -77,7 +78,10 @@ void buildMenus(QMainWindow &W, TAppFormControls &F) {
     F.PrintBackground1 = F.Advanced1->addAction(u"Print Background"_s);
     F.VisibleAreaOnly1 = F.Advanced1->addAction(u"Screenshot of Visible Area Only"_s);
     F.ScrollToEnd1 = F.Advanced1->addAction(u"Scroll to End to Trigger Lazy Loading"_s);
-    for (QAction *item : {F.AllowDownloads1, F.PrintBackground1, F.VisibleAreaOnly1, F.ScrollToEnd1})
+    F.WaitFor1 = F.Advanced1->addAction(u"Wait for Element..."_s);
+    F.CaptureDarkMode1 = F.Advanced1->addAction(u"Dark Mode for Captures"_s);
+    for (QAction *item :
+         {F.AllowDownloads1, F.PrintBackground1, F.VisibleAreaOnly1, F.ScrollToEnd1, F.CaptureDarkMode1})
         item->setCheckable(true);
     F.PrintBackground1->setChecked(true);
     F.ScrollToEnd1->setChecked(true);

@@ -92,6 +92,14 @@ void TPrintCommands::Print1Click() {
     }
     const TCaptureSettings settings = FHost->captureSettings();
     FEngine->SetPdfPrintOptions(settings.landscape, settings.printBackground);
+    // The preview shows the page as Page Setup has it, as far as the
+    // window's browser can print it.
+    if (const QString refused = FEngine->SetCaptureOptions(settings.capture); !refused.isEmpty()) {
+        FPdf.reset();
+        FReporter->error(QApplication::applicationName(),
+                         u"The page cannot be printed as set up: "_s + refused);
+        return;
+    }
     FWaitingForPdf = true;
     updatePrint1();
     FEngine->PrintToPDF(FPdf->fileName());

@@ -21,9 +21,10 @@
 using namespace Qt::Literals::StringLiterals;
 
 TRunHost::TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
-                   std::function<void(const QString &)> tell, QObject *parent)
+                   std::function<void(const QString &)> tell, std::function<TCaptureOptions()> captureOptions,
+                   QObject *parent)
     : QObject(parent), FControls(controls), FDataFolder(dataFolder), FReporter(reporter),
-      FTell(std::move(tell)) {
+      FTell(std::move(tell)), FCaptureOptions(std::move(captureOptions)) {
     showStartButton(TStartButton::Ready);
     connect(FControls.OpenDestinationFolder1, &QAction::triggered, this, &TRunHost::openDestination);
 }
@@ -133,5 +134,7 @@ TCaptureSettings TRunHost::captureSettings() const {
     s.naming.customName = c.EditFilename->text();
     s.naming.includeDatetime = c.CheckBoxDatetime->isChecked();
     s.destination = c.Edit1->text();
+    if (FCaptureOptions)
+        s.capture = FCaptureOptions();
     return s;
 }

@@ -51,8 +51,10 @@ public:
     static constexpr int kImageStopping = 53;
 
     // tell: a message for the user, kept with the others.
+    // captureOptions: what the window's settings ask of a page beyond its format.
     TRunHost(const TRunControls &controls, const QString &dataFolder, TReporter *reporter,
-             std::function<void(const QString &)> tell, QObject *parent = nullptr);
+             std::function<void(const QString &)> tell, std::function<TCaptureOptions()> captureOptions,
+             QObject *parent = nullptr);
     ~TRunHost() override;
 
     // Shows what the sequencer reports from now on.
@@ -77,4 +79,5 @@ private:
     TReporter *FReporter;
     std::function<void(const QString &)> FTell;
     bool FBusyCursor = false;
+    std::function<TCaptureOptions()> FCaptureOptions;
 };

@@ -7,13 +7,17 @@
 #include "testfiles.h"
 #include "tfakeengine.h"
 #include "ui/tappform.h"
+#include "ui/tpagesetupdialog.h"
 #include "ui/tsettingsbinding.h"
 #include "ui/tstatuspanel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +70,13 @@ private Q_SLOTS:
     void auxiliaryWindowsOpenFromTheHelpMenu();
     void visibleAreaScreenshots_data();
     void visibleAreaScreenshots();
+    void pageSetupIsKeptAndAskedOfTheEngine();
+    void waitForAndDarkModeReachThePage();
+    void setupTheEngineRefusesStopsTheRun();
+
+private:
+    // Runs the window's one entry "a" into "out"; true once the run has ended.
+    static bool runOne(TWindow &w);
 };
 
 void TestAppFormRun::browserIsCreatedWhenShown() {
@@ -368,6 +379,85 @@ void TestAppFormRun::visibleAreaScreenshots() {
     QVERIFY(w.engine.prints.isEmpty());
     // The page is not scrolled for a screenshot.
     QVERIFY(w.engine.scripts.isEmpty());
+}
+
+bool TestAppFormRun::runOne(TWindow &w) {
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({u"a"_s});
+    w.form->SpinEdit1->setValue(0);
+    w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !w.form->sequencer()->running(); }, 10000);
+}
+
+void TestAppFormRun::pageSetupIsKeptAndAskedOfTheEngine() {
+    TWindow w;
+    w.form->show();
+    w.form->PageSetup1->trigger();
+    auto *dialog = w.form->findChild<TPageSetupDialog *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->ComboBoxPaper->setCurrentText(u"A4"_s);
+    dialog->SpinEditMargins->setValue(20);
+    dialog->SpinEditScale->setValue(80);
+    dialog->CheckBoxHeaderFooter->setChecked(true);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTRY_VERIFY(!w.form->findChild<TPageSetupDialog *>());
+    // Kept with the other settings.
+    QTRY_VERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("PaperSize=a4"));
+    const QByteArray ini = readAll(w.dir.filePath(u"settings.ini"_s));
+    QVERIFY(ini.contains("MarginsMm=20"));
+    QVERIFY(ini.contains("PrintScale=80"));
+    QVERIFY(ini.contains("HeaderFooter=ON"));
+    QVERIFY(runOne(w));
+    QVERIFY(!w.engine.optionsSet.isEmpty());
+    const TCaptureOptions asked = w.engine.optionsSet.last();
+    QVERIFY(qAbs(asked.paper.width() - 210 / 25.4) < 1e-6 && qAbs(asked.paper.height() - 297 / 25.4) < 1e-6);
+    QVERIFY(qAbs(asked.margins.left() - 20 / 25.4) < 1e-6);
+    QCOMPARE(asked.scale, 0.8);
+    QVERIFY(asked.headerHtml.contains(u"title"_s));
+    QVERIFY(asked.footerHtml.contains(u"pageNumber"_s));
+    // The dialog opens on what is kept.
+    w.form->PageSetup1->trigger();
+    dialog = w.form->findChild<TPageSetupDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->ComboBoxPaper->currentText(), u"A4"_s);
+    QCOMPARE(dialog->SpinEditScale->value(), 80);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+void TestAppFormRun::waitForAndDarkModeReachThePage() {
+    TWindow w;
+    w.form->show();
+    w.form->WaitFor1->trigger();
+    auto *ask = w.form->findChild<QInputDialog *>(u"WaitForDialog"_s);
+    QVERIFY(ask);
+    QTRY_VERIFY(ask->isVisible());
+    ask->setTextValue(u"#chart"_s);
+    QTest::keyClick(ask, Qt::Key_Return);
+    w.form->CaptureDarkMode1->trigger();
+    QTRY_VERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("WaitFor=#chart"));
+    QVERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("CaptureDarkMode=ON"));
+    QVERIFY(runOne(w));
+    QCOMPARE(w.engine.optionsSet.last().colorScheme, u"dark"_s);
+    // The page was asked for the element before it was printed.
+    QVERIFY(std::any_of(w.engine.evaluations.cbegin(), w.engine.evaluations.cend(),
+                        [](const QString &asked) { return asked.contains(u"\"#chart\""_s); }));
+    QCOMPARE(w.engine.prints.size(), 1);
+}
+
+void TestAppFormRun::setupTheEngineRefusesStopsTheRun() {
+    TWindow w;
+    w.form->show();
+    w.engine.optionsRefused = u"--scale: this engine cannot scale a print"_s;
+    TBoxAnswer answer;
+    QVERIFY(runOne(w));
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY2(answer.texts.first().contains(u"--scale: this engine cannot scale a print"_s),
+             qPrintable(answer.texts.first()));
+    QVERIFY(w.engine.loads.isEmpty());
+    QVERIFY(w.engine.prints.isEmpty());
+    QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
 }
 
 QTEST_MAIN(TestAppFormRun)
