@@ -218,6 +218,9 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     int exitCode = 0;
     {
         TBatchRunner runner(options, engines);
+        // Where each entry's time went, for a person looking into a slow run.
+        if (options.verbose)
+            QObject::connect(&runner, &TBatchRunner::entryTraced, &runner, say);
         // Never a capture that left out what was asked.
         if (!runner.refusal().isEmpty()) {
             say(runner.refusal());

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -223,11 +224,14 @@ void TBatchRunner::next(TSlot &slot) {
 void TBatchRunner::begin(TSlot &slot) {
     slot.phase = TPhase::Loading;
     slot.begun = true;
+    std::fill(std::begin(slot.steps), std::end(slot.steps), -1);
+    mark(slot, 0);
     ++slot.loadsOnPage;
     slot.watcher->load(slot.entry.address);
 }
 
 void TBatchRunner::loaded(TSlot &slot) {
+    mark(slot, 1);
     if (slot.preparation->needed()) {
         slot.phase = TPhase::Preparing;
         return slot.preparation->start(FOptions.timeoutSeconds);
@@ -236,6 +240,7 @@ void TBatchRunner::loaded(TSlot &slot) {
 }
 
 void TBatchRunner::prepared(TSlot &slot) {
+    mark(slot, 2);
     slot.phase = TPhase::Waiting;
     if (!FOptions.clickLinkText.isEmpty())
         slot.engine->ExecuteJavaScript(AutoClickScript(FOptions.clickLinkText));
@@ -296,6 +301,7 @@ TSaveRequest TBatchRunner::saveRequest(const TSlot &slot) const {
 }
 
 void TBatchRunner::save(TSlot &slot) {
+    mark(slot, 3);
     slot.phase = TPhase::Saving;
     QDir().mkpath(FOptions.outputDir);
     slot.saver->save(saveRequest(slot));
@@ -363,7 +369,30 @@ void TBatchRunner::writeRow(TSlot &slot, const QString &status, const QStringLis
         ++FFailures;
     if (FReport && FReportError.isEmpty())
         FReport->append(row, &FReportError);
+    if (slot.begun)
+        Q_EMIT entryTraced(trace(slot));
     Q_EMIT entryEnded(row);
+}
+
+QString TBatchRunner::trace(const TSlot &slot) const {
+    static const char *const names[] = {"load", "ready", "delay", "save"};
+    const qint64 end = slot.clock.elapsed();
+    QStringList steps;
+    for (int i = 0; i < 4; ++i) {
+        if (slot.steps[i] < 0)
+            continue;
+        qint64 next = end;
+        for (int j = i + 1; j < 4; ++j) {
+            if (slot.steps[j] >= 0) {
+                next = slot.steps[j];
+                break;
+            }
+        }
+        steps.append(u"%1 %2 ms"_s.arg(QLatin1String(names[i])).arg(next - slot.steps[i]));
+    }
+    // Time before the last attempt's load: the attempts before it.
+    const QString before = slot.steps[0] > 0 ? u", earlier attempts %1 ms"_s.arg(slot.steps[0]) : QString();
+    return u"trace %1: %2%3"_s.arg(slot.entry.index, 6, 10, QChar(u'0')).arg(steps.join(u", "_s), before);
 }
 
 void TBatchRunner::finishIfIdle() {

@@ -54,6 +54,8 @@ public:
 Q_SIGNALS:
     // One line for each entry that ended.
     void entryEnded(const TReportRow &row);
+    // Where an entry's time went (--verbose): its number, and each step's milliseconds.
+    void entryTraced(const QString &trace);
     // reportError: the report could not be written.
     void finished(const QString &reportError);
 
@@ -75,6 +77,9 @@ private:
         // The entry's page was asked for (a line that is no web address never is).
         bool begun = false;
         QElapsedTimer clock;
+        // When each step of the last attempt began, in ms of clock: the
+        // load, the page's preparation, the delay, the save; -1 for one not reached.
+        qint64 steps[4] = {-1, -1, -1, -1};
     };
 
     void next(TSlot &slot);
@@ -90,6 +95,9 @@ private:
     // Writes the entry's row, then goes on with the next entry.
     void record(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
     void writeRow(TSlot &slot, const QString &status, const QStringList &files, const QString &error);
+    // Notes the start of a step of the entry's attempt.
+    static void mark(TSlot &slot, int step) { slot.steps[step] = slot.clock.elapsed(); }
+    QString trace(const TSlot &slot) const;
     QString stemOf(const TSlot &slot) const;
     void finishIfIdle();
 

@@ -56,7 +56,9 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
     const int serial = ++FPageSerial;
     FOpening = true;
     FOpened = std::move(then);
-    // The page made ahead, while the last one loaded, is taken at once.
+    // The page made ahead, while the last one loaded, is taken at once;
+    // one whose renderer went meanwhile (it may share the renderer of a page
+    // that crashed) is of no use, and a fresh one is made.
     if (FSpare) {
         QPointer<TDevToolsSession> spare = std::exchange(FSpare, nullptr);
         spare->disconnect(this);
@@ -67,11 +69,18 @@ void TChromiumBrowser::openPage(std::function<void(const QString &error)> then) 
                     return;
                 if (serial != FPageSerial)
                     return delete spare.data();
-                adopt(spare);
+                if (spare->isOpen())
+                    return adopt(spare);
+                delete spare.data();
+                makePage(serial);
             },
             Qt::QueuedConnection);
         return;
     }
+    makePage(serial);
+}
+
+void TChromiumBrowser::makePage(int serial) {
     prepare([this, serial](TDevToolsSession *page, const QString &error) {
         if (serial != FPageSerial)
             return delete page;
@@ -440,6 +449,10 @@ void TChromiumBrowser::onPageClosed(const QString &why) {
         return;
     const bool crashed = why == u"the page's renderer crashed"_s;
     closePage(why);
+    // The page made ahead may have shared the renderer that went, or gone
+    // with it unseen yet: the next load gets a page made afresh.
+    if (crashed)
+        dropSpare();
     if (crashed)
         return Q_EMIT RenderProcessGone(u"crashed"_s);
     if (FLoading)

@@ -62,6 +62,8 @@ private:
     // Makes the page (a new target with its session), then runs then, with
     // the reason when it could not be made.
     void openPage(std::function<void(const QString &error)> then);
+    // Makes a fresh page for the open of that serial.
+    void makePage(int serial);
     void pageOpened(const QString &error);
     // Makes a page with its session, its events on and its files asked for;
     // done gets it, or why not.

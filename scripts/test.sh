@@ -82,6 +82,9 @@ start_load
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
 stop_load
 end_stage "the main suite"
+# The five tests that took longest, where the time of the suite goes first.
+slowest=$(awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /^Test time = /{printf "  %-50s %5.0f s\n", name, $4}' \
+    "${GLINTPAGE_BUILD_DIR:-build}/Testing/Temporary/LastTest.log" | sort -k2 -rn | head -5)
 # The sanitizer build makes its tests and the fuzzers, which share its libraries.
 sanitize_targets=""
 [ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
@@ -102,3 +105,4 @@ if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
     end_stage "the fuzz targets"
 fi
 printf '\ntest: every stage passed\n%s' "$stage_times"
+printf '\ntest: the slowest tests of the main suite\n%s\n' "$slowest"

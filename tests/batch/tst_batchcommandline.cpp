@@ -890,7 +890,7 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).status, u"failed"_s);
     QVERIFY2(rows.at(0).error.contains(u"renderer"_s), qPrintable(rows.at(0).error));
-    QCOMPARE(rows.at(1).status, u"ok"_s);
+    QVERIFY2(rows.at(1).status == u"ok"_s, qPrintable(rows.at(1).error));
     QCOMPARE(install.outFiles(), QStringList{u"000002 Fine.html"_s});
 }
 
