@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -614,15 +616,22 @@ void TChromiumBrowser::applyLook(TDevToolsSession *page) {
 }
 
 QString TChromiumBrowser::SetCaptureOptions(const TCaptureOptions &options) {
+    // What a page is made with: a page made before under other options is made again.
+    const auto made = [](const TCaptureOptions &o) {
+        return std::make_tuple(o.userAgent, o.media, o.colorScheme, o.omitBackground, o.headers,
+                               o.headersEverywhere, o.user, o.deviceScaleFactor);
+    };
+    const bool remake = made(options) != made(FOptions);
     FOptions = options;
     FCapture->setPageSetup(options);
     FScreencast->setScaleFactor(options.deviceScaleFactor);
     if (!options.cookies.isEmpty())
         FPipe->addCookies(options.cookies);
-    // Pages made before are made again, with the options.
-    dropSpare();
-    if (FPage && !FPageUsed)
-        closePage();
+    if (remake) {
+        dropSpare();
+        if (FPage && !FPageUsed)
+            closePage();
+    }
     return {};
 }
 

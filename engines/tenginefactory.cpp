@@ -65,6 +65,12 @@ void TEngineFactory::prepareChromium(bool noSandbox, bool freshProfile) {
     FChromium = std::make_unique<TRunChromium>(*FOptions, noSandbox, freshProfile);
 }
 
+void TEngineFactory::warmUp() {
+    QString error;
+    if (FChromium)
+        FChromium->pipe()->start(&error);
+}
+
 TBrowserEngine *TEngineFactory::mainBrowser() {
     if (FMain)
         return FMain.get();

@@ -59,6 +59,10 @@ public:
     // kept from run to run (with the window's logins), or a fresh one.
     void prepareChromium(bool noSandbox, bool freshProfile);
 
+    // Starts the system's Chromium now, where it is the engine, so that it
+    // comes up while the rest of the program does; a start that fails is
+    // said by the first page that needs it.
+    void warmUp();
     // The main browser of the window or of the one-shot, made on the first call.
     TBrowserEngine *mainBrowser();
     // What the window's runs may capture with besides its own browser.

@@ -110,6 +110,8 @@ int RunGlintpage(int argc, char **argv) {
     // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationName(identity.ProductName);
     QApplication::setApplicationVersion(identity.FileVersion);
+    // A one-shot's Chromium starts while the window it needs is built.
+    engines.warmUp();
 
     try {
         // The browsers go before the application object does, whichever way this block is left.
