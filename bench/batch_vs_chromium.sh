@@ -12,7 +12,10 @@
 # the same page, the peak memory of the whole process tree for a 100- and a
 # 10,000-entry list (the same pages over and over) per engine and for the
 # puppeteer-core peer, and whether
-# two shards under GNU parallel give what one run gives.
+# two shards under GNU parallel give what one run gives. BINARIES (shell
+# chromium) runs the program's system engine, and the puppeteer-core peer,
+# on Chromium's headless shell (what unattended runs start where it is
+# installed) and on chromium itself, each in turn.
 set -eu
 cd "$(dirname "$0")/.."
 PAGES="${PAGES:-200}"
@@ -109,18 +112,31 @@ for format in ${FORMATS:-pdf screenshot}; do
     printf '%-10s %-32s %7.2f s %7s pages/s  (%s of its first pages)\n' "$format" "chromium loop" "$1" "$2" \
         "$LOOP_PAGES"
     for jobs in 1 2 4; do
-        rm -rf "$work/peer"
-        set -- $(measure "$PAGES" node "$peer/puppeteer_batch.mjs" "$work/list.txt" "$work/peer" "$mode" "$jobs")
-        puppeteer=$2
-        printf '%-10s %-32s %7.2f s %7s pages/s  (%s files, CPU %s %% of 200 %%)\n' "$format" \
-            "puppeteer-core --jobs $jobs" "$1" "$2" "$(ls "$work/peer" | wc -l)" "$3"
-        for engine in $ENGINES; do
-            rm -rf "$work/out"
-            set -- $(measure "$PAGES" "$program" --batch "$work/list.txt" --output-dir "$work/out" \
-                --format "$format" --delay 0 --jobs "$jobs" --engine "$engine" --fresh-profile --scroll-to-end off)
-            printf '%-10s %-32s %7.2f s %7s pages/s  x%s of puppeteer-core  (%s files, CPU %s %% of 200 %%)\n' \
-                "$format" "glintpage $engine --jobs $jobs" "$1" "$2" "$(echo "scale=2; $2 / $puppeteer" | bc)" \
-                "$(ls "$work/out" | wc -l)" "$3"
+        for binary in ${BINARIES:-shell chromium}; do
+            executable=/usr/bin/chromium
+            headless=new
+            if [ "$binary" = shell ]; then
+                executable=/usr/lib/chromium/chromium-headless-shell
+                headless=shell
+            fi
+            [ -x "$executable" ] || continue
+            rm -rf "$work/peer"
+            set -- $(CHROMIUM=$executable HEADLESS=$headless measure "$PAGES" node "$peer/puppeteer_batch.mjs" \
+                "$work/list.txt" "$work/peer" "$mode" "$jobs")
+            puppeteer=$2
+            printf '%-10s %-32s %7.2f s %7s pages/s  (%s files, CPU %s %% of 200 %%)\n' "$format" \
+                "puppeteer-core $binary --jobs $jobs" "$1" "$2" "$(ls "$work/peer" | wc -l)" "$3"
+            for engine in $ENGINES; do
+                # The embedded engine has no binary to choose: run once.
+                [ "$engine" = embedded ] && [ "$binary" != shell ] && continue
+                rm -rf "$work/out"
+                set -- $(GLINTPAGE_CHROMIUM=$executable measure "$PAGES" "$program" --batch "$work/list.txt" \
+                    --output-dir "$work/out" --format "$format" --delay 0 --jobs "$jobs" --engine "$engine" \
+                    --fresh-profile --scroll-to-end off)
+                printf '%-10s %-32s %7.2f s %7s pages/s  x%s of puppeteer-core %s  (%s files, CPU %s %% of 200 %%)\n' \
+                    "$format" "glintpage $engine ${binary} --jobs $jobs" "$1" "$2" \
+                    "$(echo "scale=2; $2 / $puppeteer" | bc)" "$binary" "$(ls "$work/out" | wc -l)" "$3"
+            done
         done
     done
 done

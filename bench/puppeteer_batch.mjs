@@ -12,7 +12,8 @@ const urls = fs.readFileSync(list, 'utf8').split('\n').filter(Boolean);
 fs.mkdirSync(outDir, { recursive: true });
 const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
+    // 'shell' for Chromium's headless shell, the old headless mode.
+    headless: process.env.HEADLESS === 'shell' ? 'shell' : true,
     // As root Chromium has no sandbox unless started as another account,
     // which the program does and this script does not.
     args: process.getuid() === 0 ? ['--no-sandbox', '--disable-gpu'] : ['--disable-gpu'],
