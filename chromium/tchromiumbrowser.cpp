@@ -196,7 +196,14 @@ void TChromiumBrowser::pageOpened(const QString &error) {
         then(error.isEmpty() ? error : u"the page could not be made: "_s + error);
 }
 
+void TChromiumBrowser::taint() {
+    // The next load gets a page made afresh, made now.
+    FClean = false;
+    makeSpare();
+}
+
 void TChromiumBrowser::closePage(const QString &why) {
+    FClean = false;
     ++FPageSerial;
     FPageUsed = false;
     FNavigating = false;
@@ -262,6 +269,7 @@ void TChromiumBrowser::evaluate(const QString &expression,
         if (*answered || serial != FPageSerial || FScriptStopped)
             return;
         FScriptStopped = true;
+        taint();
         command(u"Runtime.terminateExecution"_s, {});
         Q_EMIT PageScriptStopped(u"The page's script kept it from answering for %1 s and was stopped"_s.arg(
             kUnresponsiveMs / 1000));
@@ -305,6 +313,9 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     FNavigating = false;
     FSettled = {};
     FLoading = true;
+    // Only the load event of the document this load commits counts.
+    FLoaderId.clear();
+    FCommittedLoader.clear();
     FLoadError.clear();
     FHttpStatus = 0;
     FServed = false;
@@ -331,8 +342,6 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return;
         }
         FPageUsed = true;
-        // The next entry's page is made while this one loads.
-        makeSpare();
         FRequested = loaded.toString(QUrl::FullyEncoded);
         command(u"Page.navigate"_s, {{u"url"_s, loaded.toString(QUrl::FullyEncoded)}},
                 [this, url](const QJsonObject &result, const QString &error) {
@@ -363,7 +372,32 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return failLoad(error, 0);
         navigate();
     };
-    // A page on its way is waited for; one that is not, or that had a load before, is made.
+    // A page on its way is waited for; one that had a load before is made
+    // afresh, unless its entry ended clean (loaded, and nothing on it moved,
+    // asked or ran on since): then its document is let go for a blank one
+    // first, and only a page that is blank then is given the load.
+    if (FPageUsed && FClean && FPage && !FNavigating) {
+        FClean = false;
+        command(u"Page.navigate"_s, {{u"url"_s, u"about:blank"_s}},
+                [this, load, whenOpen](const QJsonObject &result, const QString &error) {
+                    if (load != FLoadSerial)
+                        return;
+                    if (!error.isEmpty() || !result.value(u"errorText"_s).toString().isEmpty()) {
+                        closePage();
+                        return openPage(whenOpen);
+                    }
+                    evaluate(u"location.href"_s,
+                             [this, load, whenOpen](const QJsonValue &href, const QString &) {
+                                 if (load != FLoadSerial)
+                                     return;
+                                 if (href.toString() == u"about:blank"_s)
+                                     return whenOpen(QString());
+                                 closePage();
+                                 openPage(whenOpen);
+                             });
+                });
+        return;
+    }
     if (FPageUsed) {
         closePage();
         return openPage(whenOpen);
@@ -396,6 +430,8 @@ void TChromiumBrowser::finishLoad() {
             Q_EMIT ResponseStatus(FHttpStatus);
         Q_EMIT LoadingProgressChange(1);
         Q_EMIT TitleChange(FTitle);
+        // Ended well: the next load may have this page, unless something moves on it meanwhile.
+        FClean = !FScriptStopped;
         Q_EMIT LoadingStateChange(false);
     });
 }
@@ -433,6 +469,7 @@ void TChromiumBrowser::onBrowserEvent(const QString &sessionId, const QString &m
     if (!sessionId.isEmpty() || method != u"Browser.downloadWillBegin"_s || !FPage ||
         params.value(u"frameId"_s).toString() != FPage->target())
         return;
+    taint();
     // The document asked for is the download: no page comes of the load.
     // (One the page starts itself is the page's own.)
     if (FLoading && params.value(u"url"_s).toString() == FRequested)
@@ -499,13 +536,18 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
             failLoad(errorText, 0);
     } else if (method == u"Page.frameNavigated"_s) {
         const QJsonObject frame = params.value(u"frame"_s).toObject();
-        if (!frame.contains(u"parentId"_s))
+        if (!frame.contains(u"parentId"_s)) {
+            FCommittedLoader = frame.value(u"loaderId"_s).toString();
             Q_EMIT AddressChange(ShownAddress(frame.value(u"url"_s).toString()));
+        }
     } else if (method == u"Page.frameStartedLoading"_s) {
-        if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == target)
+        if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == target) {
             FNavigating = true;
+            taint();
+        }
     } else if (method == u"Page.frameStoppedLoading"_s || method == u"Page.loadEventFired"_s) {
-        if (method == u"Page.loadEventFired"_s && FLoading && !FLoaderId.isEmpty())
+        if (method == u"Page.loadEventFired"_s && FLoading && !FLoaderId.isEmpty() &&
+            FCommittedLoader == FLoaderId)
             finishLoad();
         if (FNavigating &&
             (method == u"Page.loadEventFired"_s || params.value(u"frameId"_s).toString() == target)) {
@@ -514,6 +556,7 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
                 then();
         }
     } else if (method == u"Page.javascriptDialogOpening"_s) {
+        taint();
         const QString type = params.value(u"type"_s).toString();
         const bool accept = type == u"alert"_s || type == u"beforeunload"_s;
         command(u"Page.handleJavaScriptDialog"_s, {{u"accept"_s, accept}});

@@ -74,6 +74,9 @@ private:
     // A page made ahead for the next load, so that a fresh page costs it nothing.
     void makeSpare();
     void dropSpare();
+    // Something moved, asked or ran on the page after its load: the next
+    // load gets a fresh page (made ahead now).
+    void taint();
     // The page goes: what was asked of it is answered with why.
     void closePage(const QString &why = QStringLiteral("the page was replaced"));
     // The browser's own events (a download), and the page's.
@@ -139,6 +142,10 @@ private:
     QString FFileFolder;
     // The main frame is on its way to another document since its load ended.
     bool FNavigating = false;
+    // The page's last load ended well and nothing moved on it since: the next load may have it.
+    bool FClean = false;
+    // The loader of the main frame's document as it last committed.
+    QString FCommittedLoader;
     std::function<void()> FSettled;
     // The page's script was stopped during this load.
     bool FScriptStopped = false;

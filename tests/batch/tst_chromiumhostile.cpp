@@ -28,6 +28,7 @@ private Q_SLOTS:
     void pagesThatAreNoPagesFailWithTheirReason_data();
     void pagesThatAreNoPagesFailWithTheirReason();
     void entryAfterAServedPdf();
+    void pagesKeepToThemselves_data();
     void pagesKeepToThemselves();
     void busyPageIsCapturedAsItShows();
     void programsOwnPageCaptures();
@@ -213,7 +214,16 @@ void TestChromiumHostile::entryAfterAServedPdf() {
 
 // A page that keeps asking questions and one that keeps navigating: the entry
 // after each is captured as its own page, under its own address and title.
+void TestChromiumHostile::pagesKeepToThemselves_data() {
+    // With a delay the pages move on it; without one they move as the next
+    // entry's load begins, on the page it may be given.
+    QTest::addColumn<QString>("delay");
+    QTest::newRow("a delay") << u"0.3"_s;
+    QTest::newRow("no delay") << u"0"_s;
+}
+
 void TestChromiumHostile::pagesKeepToThemselves() {
+    QFETCH(QString, delay);
     TLoopbackServer server;
     QVERIFY(server.listen());
     server.setPage("/dialogs", "<html><head><title>Dialogs</title></head><body>d<script>"
@@ -222,29 +232,37 @@ void TestChromiumHostile::pagesKeepToThemselves() {
     server.setPage("/moving", "<html><head><title>Moving</title></head><body>m<script>"
                               "addEventListener('load', () => setTimeout(() => location.reload(), 30))"
                               "</script></body></html>");
+    // A page that leaves again as soon as it has loaded, for its own address.
+    server.setPage(
+        "/leaving",
+        "<html><head><title>Leaving</title></head><body>l<script>"
+        "addEventListener('load', () => setTimeout(() => { location.href = '/leaving?again'; }, 0))"
+        "</script></body></html>");
     server.setPage("/next", "<html><head><title>Next</title></head><body>n</body></html>");
     TInstall install;
     QVERIFY(setUp(install));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
                      (QStringList{server.url(u"/dialogs"_s), server.url(u"/next"_s), server.url(u"/moving"_s),
-                                  server.url(u"/next"_s)})
+                                  server.url(u"/next"_s), server.url(u"/leaving"_s), server.url(u"/next"_s)})
                          .join(u'\n')
                          .toUtf8()));
     QByteArray errors;
     run(install,
-        {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0.3"_s, u"--retries=0"_s,
-         u"--timeout=20"_s, u"--report=r.jsonl"_s},
+        {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay="_s + delay,
+         u"--retries=0"_s, u"--timeout=20"_s, u"--report=r.jsonl"_s},
         &errors);
     const QList<TReportRow> all = rows(install);
-    QCOMPARE(all.size(), 4);
-    for (const int i : {1, 3}) {
+    QCOMPARE(all.size(), 6);
+    for (const int i : {1, 3, 5}) {
         QCOMPARE(all.at(i).status, u"ok"_s);
         QCOMPARE(all.at(i).title, u"Next"_s);
         QCOMPARE(all.at(i).finalAddress, server.url(u"/next"_s));
         QVERIFY(readAll(install.dir.filePath(all.at(i).files.value(0))).contains("<title>Next</title>"));
     }
-    // What the batch answered for nobody is said.
-    QVERIFY2(errors.contains("again?"), errors.constData());
+    // What the batch answered for nobody is said (without a delay the page
+    // is captured and left before it asks).
+    if (delay != u"0"_s)
+        QVERIFY2(errors.contains("again?"), errors.constData());
 }
 
 // A script that never yields once the page has loaded: the page is captured as
