@@ -206,11 +206,17 @@ for entries in 100 ${LONG:-10000}; do
 done
 
 # Two shards under GNU parallel against one run over the same list: the same
-# files, and the same report rows once sorted (times aside).
+# files, and the same report rows once sorted (times aside). Every option the
+# window's settings would give is given: two copies that start at the same
+# instant may read their settings from different folders (the second one's
+# probe of the executable's folder meets the first one's "chk.tmp").
 rm -rf "$work/one" "$work/two"
-"$program" --batch "$work/list.txt" --output-dir "$work/one" --format html --delay 0 --fresh-profile \
+same="--format html --delay 0 --naming title --orientation portrait --background on --scroll-to-end on --click-link="
+# shellcheck disable=SC2086
+"$program" --batch "$work/list.txt" --output-dir "$work/one" $same --fresh-profile \
     --report "$work/one.csv" >/dev/null 2>&1 || true
-parallel "$program" --batch "$work/list.txt" --output-dir "$work/two" --format html --delay 0 \
+# shellcheck disable=SC2086
+parallel "$program" --batch "$work/list.txt" --output-dir "$work/two" $same \
     --fresh-profile --report "$work/two-{}.csv" --shard {}/2 ::: 1 2 >/dev/null 2>&1 || true
 rows() { grep -hv '^index,' "$@" | sed "s|$work/one/||g; s|$work/two/||g" | cut -d, -f1-8 | sort -n; }
 if [ "$(ls "$work/one")" = "$(ls "$work/two")" ] && [ "$(rows "$work/one.csv")" = "$(rows "$work/two-1.csv" "$work/two-2.csv")" ]; then
