@@ -165,6 +165,14 @@ bool ReadLength(const QString &text, double *inches) {
     return std::isfinite(*inches);
 }
 
+bool SameOrigin(const QUrl &url, const QUrl &origin) {
+    const auto port = [](const QUrl &address) {
+        return address.port(address.scheme() == u"https"_s ? 443 : 80);
+    };
+    return !origin.isEmpty() && url.scheme() == origin.scheme() && url.host() == origin.host() &&
+           port(url) == port(origin);
+}
+
 bool ValidPageRanges(const QString &ranges) {
     static const QRegularExpression range(u"^([1-9][0-9]{0,5})(?:-([1-9][0-9]{0,5}))?$"_s);
     const QStringList parts = ranges.split(u',');

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // What a capture may be asked beyond its format, the same for the batch, the
 // one-shot and the window's runs: when the page counts as ready, how a PDF
@@ -79,5 +80,7 @@ bool ReadLength(const QString &text, double *inches);
 // browsers' export add-ons) or of a JSON array of cookies; the fault names
 // the line.
 QString ReadCookiesFile(const QByteArray &bytes, QList<QNetworkCookie> *cookies);
+// Whether url is of origin's origin: the same scheme, host and port.
+bool SameOrigin(const QUrl &url, const QUrl &origin);
 // Whether ranges ("1-3,7") names pages, each range from low to high.
 bool ValidPageRanges(const QString &ranges);

@@ -3,6 +3,7 @@
 #include "app/partfile.h"
 #include "capture/captureaddress.h"
 #include "chromium/chromiumfiles.h"
+#include "chromium/chromiumpageoptions.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/tchromiumcapture.h"
 #include "chromium/tchromiumscreencast.h"
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
-#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -139,12 +138,12 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"file://*"_s}, {u"requestStage"_s, u"Request"_s}});
                     // Headers for the entry's origin are added to its requests as they go.
-                    if (!FOptions.headers.isEmpty() && !FOptions.headersEverywhere)
+                    if (PausesForHeaders(FOptions))
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Request"_s}});
                     page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns},
                                                    {u"handleAuthRequests"_s, !FOptions.user.isEmpty()}});
-                    applyLook(page);
+                    ApplyPageLook(FOptions, page);
                     // Nobody watches: downloads are refused, and told of.
                     FPipe->send(u"Browser.setDownloadBehavior"_s,
                                 {{u"behavior"_s, u"deny"_s}, {u"eventsEnabled"_s, true}});
@@ -637,34 +636,9 @@ void TChromiumBrowser::deliverServed(const QByteArray &bytes) {
     Q_EMIT ServedFileReady(written.isEmpty() ? path : QString(), written);
 }
 
-void TChromiumBrowser::applyLook(TDevToolsSession *page) {
-    const TCaptureOptions &o = FOptions;
-    if (!o.userAgent.isEmpty())
-        page->call(u"Emulation.setUserAgentOverride"_s, {{u"userAgent"_s, o.userAgent}});
-    if (!o.media.isEmpty() || !o.colorScheme.isEmpty()) {
-        QJsonArray features;
-        if (!o.colorScheme.isEmpty())
-            features.append(QJsonObject{{u"name"_s, u"prefers-color-scheme"_s}, {u"value"_s, o.colorScheme}});
-        page->call(u"Emulation.setEmulatedMedia"_s, {{u"media"_s, o.media}, {u"features"_s, features}});
-    }
-    if (o.omitBackground)
-        page->call(u"Emulation.setDefaultBackgroundColorOverride"_s,
-                   {{u"color"_s, QJsonObject{{u"r"_s, 0}, {u"g"_s, 0}, {u"b"_s, 0}, {u"a"_s, 0}}}});
-    if (o.headersEverywhere) {
-        QJsonObject headers;
-        for (const auto &[name, value] : o.headers)
-            headers.insert(QString::fromLatin1(name), QString::fromUtf8(value));
-        page->call(u"Network.setExtraHTTPHeaders"_s, {{u"headers"_s, headers}});
-    }
-}
-
 QString TChromiumBrowser::SetCaptureOptions(const TCaptureOptions &options) {
-    // What a page is made with: a page made before under other options is made again.
-    const auto made = [](const TCaptureOptions &o) {
-        return std::make_tuple(o.userAgent, o.media, o.colorScheme, o.omitBackground, o.headers,
-                               o.headersEverywhere, o.user, o.deviceScaleFactor);
-    };
-    const bool remake = made(options) != made(FOptions);
+    // A page made before under other options is made again.
+    const bool remake = !PagesAlike(options, FOptions);
     FOptions = options;
     FCapture->setPageSetup(options);
     FScreencast->setScaleFactor(options.deviceScaleFactor);
@@ -686,26 +660,12 @@ void TChromiumBrowser::Evaluate(const QString &expression, TValueCallback done) 
     FCapture->value(expression, std::move(done));
 }
 
-bool TChromiumBrowser::entryOrigin(const QUrl &url) const {
-    const QUrl entry(FRequested);
-    return url.scheme() == entry.scheme() && url.host() == entry.host() &&
-           url.port(url.scheme() == u"https"_s ? 443 : 80) ==
-               entry.port(entry.scheme() == u"https"_s ? 443 : 80);
-}
-
 void TChromiumBrowser::authRequired(const QJsonObject &params) {
-    const QJsonObject challenge = params.value(u"authChallenge"_s).toObject();
-    // Only the entry's own server is answered: a login asked for by another
-    // site, or by a proxy, gets nothing of it.
-    const bool ours = challenge.value(u"source"_s).toString() != u"Proxy"_s &&
-                      entryOrigin(QUrl(challenge.value(u"origin"_s).toString())) && !FOptions.user.isEmpty();
-    QJsonObject response{{u"response"_s, ours ? u"ProvideCredentials"_s : u"CancelAuth"_s}};
-    if (ours) {
-        response.insert(u"username"_s, FOptions.user);
-        response.insert(u"password"_s, FOptions.password);
-    }
+    // Only the entry's own server is answered.
     command(u"Fetch.continueWithAuth"_s,
-            {{u"requestId"_s, params.value(u"requestId"_s)}, {u"authChallengeResponse"_s, response}});
+            {{u"requestId"_s, params.value(u"requestId"_s)},
+             {u"authChallengeResponse"_s,
+              LoginAnswer(FOptions, params.value(u"authChallenge"_s).toObject(), QUrl(FRequested))}});
 }
 
 void TChromiumBrowser::requestPaused(const QJsonObject &params) {
@@ -715,15 +675,10 @@ void TChromiumBrowser::requestPaused(const QJsonObject &params) {
     // Paused for the headers alone: added where the request goes to the entry's origin.
     if (!address.startsWith(OwnPagesOrigin() + u'/') &&
         (!requested.isLocalFile() || FPipe->account().isEmpty())) {
-        if (FOptions.headers.isEmpty() || !entryOrigin(requested))
+        const QJsonArray headers =
+            HeadersFor(FOptions, params.value(u"request"_s).toObject(), QUrl(FRequested));
+        if (headers.isEmpty())
             return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}});
-        QJsonArray headers;
-        const QJsonObject sent = params.value(u"request"_s).toObject().value(u"headers"_s).toObject();
-        for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-            headers.append(QJsonObject{{u"name"_s, it.key()}, {u"value"_s, it.value().toString()}});
-        for (const auto &[name, value] : FOptions.headers)
-            headers.append(
-                QJsonObject{{u"name"_s, QString::fromLatin1(name)}, {u"value"_s, QString::fromUtf8(value)}});
         return command(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}, {u"headers"_s, headers}});
     }
     const bool document = params.value(u"resourceType"_s).toString() == u"Document"_s &&

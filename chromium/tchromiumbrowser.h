@@ -100,10 +100,6 @@ private:
     // the program's own pages, handed over.
     void requestPaused(const QJsonObject &params);
     void handOver(const QString &requestId, const QByteArray &body, const QString &mimeType);
-    // The options' look of a page (user agent, media, colour scheme, background, headers everywhere).
-    void applyLook(TDevToolsSession *page);
-    // Whether url is of the origin of the address the load asked for.
-    bool entryOrigin(const QUrl &url) const;
     // A server asks for a login: the entry's own is answered with the options' user.
     void authRequired(const QJsonObject &params);
     // Offers the load's document, a file, to the run (PageIsFile); one it does

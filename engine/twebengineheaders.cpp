@@ -10,11 +10,7 @@ void TWebEngineHeaders::setHeaders(const QList<QPair<QByteArray, QByteArray>> &h
 }
 
 bool TWebEngineHeaders::entryOrigin(const QUrl &url) const {
-    const auto port = [](const QUrl &address) {
-        return address.port(address.scheme() == u"https"_s ? 443 : 80);
-    };
-    return !FEntry.isEmpty() && url.scheme() == FEntry.scheme() && url.host() == FEntry.host() &&
-           port(url) == port(FEntry);
+    return SameOrigin(url, FEntry);
 }
 
 void TWebEngineHeaders::interceptRequest(QWebEngineUrlRequestInfo &info) {

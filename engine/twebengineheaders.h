@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/captureoptions.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void cookiesFiles_data();
     void cookiesFiles();
     void recordKeepsNoSecret();
+    void sameOrigin_data();
+    void sameOrigin();
 };
 
 void TestCaptureOptions::lengths_data() {
@@ -110,6 +112,26 @@ void TestCaptureOptions::recordKeepsNoSecret() {
     QVERIFY(record.contains("\"paper\""));
     QVERIFY(!record.contains("tok-1"));
     QVERIFY(!record.contains("pa55"));
+}
+
+void TestCaptureOptions::sameOrigin_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("same");
+    // Against the entry https://example.com/app/.
+    QTest::newRow("another path") << u"https://example.com/api/data?x=1"_s << true;
+    QTest::newRow("the default port said") << u"https://example.com:443/"_s << true;
+    QTest::newRow("another port") << u"https://example.com:8443/"_s << false;
+    QTest::newRow("plain HTTP") << u"http://example.com/"_s << false;
+    QTest::newRow("a subdomain") << u"https://cdn.example.com/"_s << false;
+    QTest::newRow("a look-alike host") << u"https://example.com.evil.test/"_s << false;
+}
+
+void TestCaptureOptions::sameOrigin() {
+    QFETCH(QString, url);
+    QFETCH(bool, same);
+    QCOMPARE(SameOrigin(QUrl(url), QUrl(u"https://example.com/app/"_s)), same);
+    // No entry: no origin is its.
+    QVERIFY(!SameOrigin(QUrl(url), QUrl()));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureOptions)
