@@ -304,7 +304,8 @@ void TBatchSequencer::TimerStartTimer() {
         ++SaveWaitTicks;
         if (SaveWaitTicks > (FSaver->printing() ? kPrintWaitLimit : kSaveWaitLimit))
             setStep(TSaveStep::SaveFailed, kSavingFailed);
-    } else if (!PageSaved && FPreparation->needed() && !FPrepared && FStep == TSaveStep::LoadIssued) {
+    } else if (!PageSaved && !StopRequested && FPreparation->needed() && !FPrepared &&
+               FStep == TSaveStep::LoadIssued) {
         // The delay counts from when the page is ready.
         if (!FPreparing) {
             FPreparing = true;

@@ -52,6 +52,14 @@ TOneShotSwitches TakeOneShotSwitches(QStringList *parameters) {
             if (!fault.isEmpty() && found.error.isEmpty())
                 found.error = u"--%1: %2"_s.arg(name, fault);
             at += needsValue ? 2 : 1;
+        } else if ((p == u"--timeout"_s && at + 1 < parameters->size()) || p.startsWith(u"--timeout="_s)) {
+            const bool inline_ = p.contains(u'=');
+            const QString value = inline_ ? p.section(u'=', 1) : parameters->at(at + 1);
+            bool ok = false;
+            found.timeoutSeconds = value.toDouble(&ok);
+            if ((!ok || found.timeoutSeconds <= 0 || found.timeoutSeconds > 86400) && found.error.isEmpty())
+                found.error = u"--timeout: '%1' is not a number of seconds above 0, up to 86400"_s.arg(value);
+            at += inline_ ? 1 : 2;
         } else if (p == u"--no-sandbox"_s) {
             found.noSandbox = true;
             ++at;

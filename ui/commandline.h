@@ -30,6 +30,8 @@ struct TOneShotSwitches {
     bool taken = false;
     QString engine; // empty: not asked for
     bool noSandbox = false;
+    // "--timeout SECONDS": how long the page is given; 0: the one-shot's own 120 s.
+    double timeoutSeconds = 0;
     TCaptureOptions capture;
     QString error;
 };

@@ -124,7 +124,7 @@ int RunGlintpage(int argc, char **argv) {
         QStringList parameters = QCoreApplication::arguments().mid(1);
         TakeOneShotSwitches(&parameters);
         form.setCommandLineParameters(parameters);
-        form.setCommandLineCapture(oneShot.capture);
+        form.setCommandLineCapture(oneShot.capture, oneShot.timeoutSeconds);
         QObject::connect(
             &form, &TAppForm::FormClosed, &app, [&form] { QCoreApplication::exit(form.exitCode()); },
             Qt::QueuedConnection);

@@ -232,8 +232,10 @@ void TAppForm::setCommandLineParameters(const QStringList &parameters) {
     FCommandLine->setParameters(parameters);
 }
 
-void TAppForm::setCommandLineCapture(const TCaptureOptions &capture) {
+void TAppForm::setCommandLineCapture(const TCaptureOptions &capture, double timeoutSeconds) {
     FCommandLine->setCapture(capture);
+    if (timeoutSeconds > 0)
+        FCommandLine->setTimeout(int(timeoutSeconds * 1000));
 }
 
 int TAppForm::exitCode() const {

@@ -53,7 +53,8 @@ public:
 
     // The parameters the program was started with, examined once the browser exists.
     void setCommandLineParameters(const QStringList &parameters);
-    void setCommandLineCapture(const TCaptureOptions &capture);
+    // What a one-shot's switches ask beyond its addresses: capture options, and its time-out (0: its own).
+    void setCommandLineCapture(const TCaptureOptions &capture, double timeoutSeconds = 0);
     // What the process ends with: see TCommandLineRun::exitCode.
     int exitCode() const;
 

@@ -61,7 +61,7 @@ void TCommandLineRun::TimerParamTimer() {
     }
     FReporter->setUnattended();
     Chromium1->SetUnattended(true);
-    FSequencer->setUnattended(kLoadTimeoutMs);
+    FSequencer->setUnattended(FTimeoutMs);
     // The browser cannot show it: what it shows instead would be saved as the capture.
     if (CaptureUrl(cmd.input).isEmpty()) {
         TReporter::line(u"Failed: "_s + NotAWebAddress(cmd.input));

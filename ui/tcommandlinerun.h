@@ -42,6 +42,8 @@ public:
     void setParameters(const QStringList &parameters) { FParameters = parameters; }
     // What its capture options ask (the switches before "-input").
     void setCapture(const TCaptureOptions &capture) { FCapture = capture; }
+    // How long its page is given, when the command line says (else kLoadTimeoutMs).
+    void setTimeout(int timeoutMs) { FTimeoutMs = timeoutMs; }
     // 0; 1 when a command-line run was refused or ended without all its files;
     // 2 when the command line was invalid and no window could be used instead,
     // or the engine cannot follow its capture options.
@@ -60,6 +62,7 @@ private:
     QTimer *TimerParam;
     QStringList FParameters;
     TCaptureOptions FCapture;
+    int FTimeoutMs = kLoadTimeoutMs;
     int FExitCode = 0;
     // The command line's run was started: its end, and any run's after it, ends the program.
     bool FRan = false;

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void loginsGoOnlyToTheEntrysOrigin();
     void pictureAndLook_data();
     void pictureAndLook();
+    void oneShotTakesTheOptions_data();
+    void oneShotTakesTheOptions();
 
 private:
     // Runs a batch of one address with the options; its exit code, its only row.
@@ -366,6 +368,43 @@ void TestCaptureControls::pictureAndLook() {
     const QImage picture(FInstall.dir.filePath(row.files.value(0)));
     QCOMPARE(picture.size(), size);
     QCOMPARE(picture.pixelColor(at), colour);
+}
+
+void TestCaptureControls::oneShotTakesTheOptions_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<bool>("chart"); // the PDF is written and has the chart
+    QTest::newRow("an element drawn after the load")
+        << QStringList{u"--wait-for=#chart"_s, u"--timeout=30"_s} << 0 << QByteArray() << true;
+    QTest::newRow("an element that never comes")
+        << QStringList{u"--wait-for"_s, u"#never"_s, u"--timeout"_s, u"3"_s} << 1
+        << "Failed: the element #never did not appear within 3 s"_ba << false;
+    QTest::newRow("what the embedded engine cannot do")
+        << QStringList{u"--engine=embedded"_s, u"--scale=0.5"_s} << 2 << "--scale: the built-in browser"_ba
+        << false;
+    QTest::newRow("a time-out that is none")
+        << QStringList{u"--timeout=soon"_s} << 2 << "--timeout: 'soon'"_ba << false;
+}
+
+void TestCaptureControls::oneShotTakesTheOptions() {
+    QFETCH(QStringList, switches);
+    QFETCH(int, code);
+    QFETCH(QByteArray, said);
+    QFETCH(bool, chart);
+    QDir(FInstall.dir.filePath(u"out"_s)).removeRecursively();
+    QByteArray errors;
+    QCOMPARE(FInstall.run(switches +
+                              QStringList{u"-input="_s + FServer.url(u"/late"_s), u"-output=out/late.pdf"_s},
+                          &errors),
+             code);
+    QVERIFY2(errors.contains(said), errors.constData());
+    // Exactly one line of its failure, and no file under the output's name.
+    if (code == 1)
+        QCOMPARE(errors.count("Failed:"), 1);
+    QCOMPARE(QFile::exists(FInstall.dir.filePath(u"out/late.pdf"_s)), chart);
+    if (chart)
+        QVERIFY(pdfText(FInstall.dir.filePath(u"out/late.pdf"_s)).contains(u"CHART"_s));
 }
 
 QTEST_MAIN(TestCaptureControls)
