@@ -49,7 +49,7 @@ qint64 bytesOf(const QStringList &files) {
 }
 
 // A failed save as the report's error column says it.
-QString reportText(const TSaveFailure &failure, TSaveKind kind) {
+QString reportText(const TSaveFailure &failure) {
     static const char *const what[] = {"PDF", "page images", "picture", "page source", "archive"};
     switch (failure.step) {
     case TSaveFailure::WorkFile:
@@ -57,8 +57,8 @@ QString reportText(const TSaveFailure &failure, TSaveKind kind) {
     case TSaveFailure::EmptyPicture:
         return u"the engine's picture of the page is empty"_s;
     case TSaveFailure::Place:
-        return u"the %1 could not be put at %2: %3"_s.arg(QLatin1String(what[int(kind)]), failure.target,
-                                                          failure.detail);
+        return u"the %1 could not be put at %2: %3"_s.arg(QLatin1String(what[int(failure.kind)]),
+                                                          failure.target, failure.detail);
     case TSaveFailure::Engine:
     case TSaveFailure::Raster:
     case TSaveFailure::NoElement:
@@ -141,7 +141,7 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
         });
         connect(s.saver, &TPageSaver::failed, this, [this, &s](const TSaveFailure &failure) {
             if (s.phase == TPhase::Saving)
-                failed(s, u"failed"_s, reportText(failure, saveRequest(s).kind));
+                failed(s, u"failed"_s, reportText(failure));
         });
         connect(s.saver, &TPageSaver::unreadable, this, [this, &s](const QString &message, const QString &) {
             if (s.phase == TPhase::Saving)

@@ -423,9 +423,8 @@ void TBatchSequencer::issueSave(const TCaptureSettings &settings) {
 }
 
 void TBatchSequencer::saveFailed(const TSaveFailure &failure) {
-    const TSaveRequest request = saveRequest(FHost->captureSettings());
     const QString because = failure.detail.isEmpty() ? QString() : u": "_s + failure.detail;
-    switch (request.kind) {
+    switch (failure.kind) {
     case TSaveKind::Screenshot:
         if (failure.step == TSaveFailure::EmptyPicture) {
             // Nothing is written; the save waits for its time-out and is issued again.
@@ -442,7 +441,7 @@ void TBatchSequencer::saveFailed(const TSaveFailure &failure) {
             u"Failed: the page archive could not be written to %1: %2"_s.arg(failure.target, failure.detail));
     case TSaveKind::Source:
         if (failure.step == TSaveFailure::Place ||
-            (failure.step == TSaveFailure::Engine && failure.target == request.target))
+            (failure.step == TSaveFailure::Engine && failure.target == failure.wanted))
             return failSave(u"Failed: the HTML file could not be written to %1: %2"_s.arg(failure.target,
                                                                                           failure.detail));
         break;
@@ -454,7 +453,7 @@ void TBatchSequencer::saveFailed(const TSaveFailure &failure) {
     case TSaveFailure::Raster:
         return failSave(u"Failed: "_s + failure.detail);
     case TSaveFailure::WorkFile:
-        if (request.kind != TSaveKind::Pdf)
+        if (failure.kind != TSaveKind::Pdf)
             return failSave(u"Failed: the intermediate PDF cannot be created in "_s + failure.target +
                             because);
         break;
@@ -462,7 +461,7 @@ void TBatchSequencer::saveFailed(const TSaveFailure &failure) {
         break;
     }
     failSave(u"Failed: the page could not be saved as PDF to "_s +
-             (request.kind == TSaveKind::Pdf ? request.target : failure.target) + because);
+             (failure.kind == TSaveKind::Pdf ? failure.wanted : failure.target) + because);
 }
 
 void TBatchSequencer::failSave(const QString &text) {

@@ -349,5 +349,5 @@ void TPageSaver::done(const QStringList &files, const QString &note) {
 
 void TPageSaver::fail(TSaveFailure::TStep step, const QString &target, const QString &detail) {
     FStep = TStep::Idle;
-    Q_EMIT failed({step, target, detail});
+    Q_EMIT failed({step, target, detail, FRequest.kind, FRequest.target});
 }

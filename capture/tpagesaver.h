@@ -71,6 +71,9 @@ struct TSaveFailure {
     TStep step = Engine;
     QString target;
     QString detail;
+    // What the save was of, and the file it wanted (empty for page images).
+    TSaveKind kind = TSaveKind::Pdf;
+    QString wanted;
 };
 
 // Saves the page an engine shows in one format, for the window's run and the

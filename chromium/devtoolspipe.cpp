@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QNetworkCookie>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -91,9 +93,18 @@ void TDevToolsPipe::send(const QString &method, const QJsonObject &params, const
 }
 
 void TDevToolsPipe::addCookies(const QList<QNetworkCookie> &cookies) {
-    FAddedCookies += cookies;
+    // Every page of the run hands the run's cookies over: each is handed to Chromium once.
+    QList<QNetworkCookie> fresh;
+    for (const QNetworkCookie &cookie : cookies) {
+        if (!std::any_of(FAddedCookies.cbegin(), FAddedCookies.cend(),
+                         [&cookie](const QNetworkCookie &added) { return added.hasSameIdentifier(cookie); }))
+            fresh.append(cookie);
+    }
+    if (fresh.isEmpty())
+        return;
+    FAddedCookies += fresh;
     if (running())
-        FConnection.send(u"Storage.setCookies"_s, {{u"cookies"_s, cookieParams(cookies)}}, {},
+        FConnection.send(u"Storage.setCookies"_s, {{u"cookies"_s, cookieParams(fresh)}}, {},
                          [this](const QJsonObject &, const QString &failure) {
                              if (!failure.isEmpty())
                                  Q_EMIT cookiesRefused(failure);
