@@ -8,6 +8,7 @@
 #include "app/settingsstore.h"
 #include "app/signalbridge.h"
 #include "app/versioninfo.h"
+#include "archive/twaczrecorder.h"
 #include "batch/outputfolderlock.h"
 #include "batch/tbatchrunner.h"
 #include "capture/captureaddress.h"
@@ -24,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -216,8 +218,20 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     int signalNumber = 0;
     int exitCode = 0;
+    // Begun before any page loads, so that a folder it cannot be kept in stops the run at once.
+    std::unique_ptr<TWaczRecorder> archive;
+    if (!options.capture.archive.isEmpty()) {
+        archive = std::make_unique<TWaczRecorder>(options.capture.archive,
+                                                  identity.ProductName + u' ' + identity.FileVersion,
+                                                  options.capture.archiveMaxBody);
+        if (const QString refused = archive->start(); !refused.isEmpty()) {
+            say(u"--archive: "_s + refused);
+            factory.closeBrowsers();
+            return 2;
+        }
+    }
     {
-        TBatchRunner runner(options, engines);
+        TBatchRunner runner(options, engines, archive.get());
         // Where each entry's time went, for a person looking into a slow run.
         if (options.verbose)
             QObject::connect(&runner, &TBatchRunner::entryTraced, &runner, say);
@@ -279,6 +293,15 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         QApplication::exec();
         if (terminal && total > 0)
             std::fputc('\n', ProgramStderr());
+    }
+    // What was recorded, also of a run that was stopped, packaged whole.
+    if (archive && exitCode != 2 && exitCode != 3) {
+        if (const QString error = archive->finish(); !error.isEmpty()) {
+            say(u"--archive: "_s + error);
+            exitCode = 1;
+        } else if (options.verbose) {
+            say(u"the archive is at "_s + archive->target());
+        }
     }
     factory.closeBrowsers();
     // As a shell tells a program ended by the signal.

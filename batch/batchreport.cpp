@@ -12,8 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kColumns = {u"index"_s,       u"address"_s, u"final_address"_s, u"title"_s, u"status"_s,
-                              u"http_status"_s, u"files"_s,   u"bytes"_s,         u"ms"_s,    u"error"_s};
+const QStringList kColumns = {u"index"_s,  u"address"_s,     u"final_address"_s, u"title"_s,
+                              u"status"_s, u"http_status"_s, u"files"_s,         u"bytes"_s,
+                              u"ms"_s,     u"error"_s,       u"sha256"_s};
+// The columns before the files' digests were added: such reports are still read.
+constexpr qsizetype kEarlierColumns = 10;
 
 QByteArray csvField(const QString &text) {
     QByteArray field = text.toUtf8();
@@ -92,7 +95,7 @@ QJsonValue httpStatusValue(int status) {
 
 TReportRow rowFromFields(const QStringList &f, bool *ok) {
     TReportRow row;
-    *ok = f.size() == kColumns.size();
+    *ok = f.size() == kColumns.size() || f.size() == kEarlierColumns;
     if (!*ok)
         return row;
     bool numbers[4] = {};
@@ -108,6 +111,8 @@ TReportRow rowFromFields(const QStringList &f, bool *ok) {
     row.bytes = f.at(7).toLongLong(&numbers[2]);
     row.milliseconds = f.at(8).toLongLong(&numbers[3]);
     row.error = f.at(9);
+    if (f.size() > kEarlierColumns && !f.at(10).isEmpty())
+        row.sha256 = f.at(10).split(u'|');
     *ok = numbers[0] && numbers[1] && numbers[2] && numbers[3] && row.index > 0;
     return row;
 }
@@ -116,8 +121,8 @@ TReportRow rowFromFields(const QStringList &f, bool *ok) {
 
 bool TReportRow::operator==(const TReportRow &o) const {
     return index == o.index && address == o.address && finalAddress == o.finalAddress && title == o.title &&
-           status == o.status && httpStatus == o.httpStatus && files == o.files && bytes == o.bytes &&
-           milliseconds == o.milliseconds && error == o.error && options == o.options;
+           status == o.status && httpStatus == o.httpStatus && files == o.files && sha256 == o.sha256 &&
+           bytes == o.bytes && milliseconds == o.milliseconds && error == o.error && options == o.options;
 }
 
 QByteArray ReportCsvHeader() {
@@ -133,6 +138,7 @@ QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
                            {u"status"_s, row.status},
                            {u"http_status"_s, httpStatusValue(row.httpStatus)},
                            {u"files"_s, QJsonArray::fromStringList(row.files)},
+                           {u"sha256"_s, QJsonArray::fromStringList(row.sha256)},
                            {u"bytes"_s, row.bytes},
                            {u"ms"_s, row.milliseconds},
                            {u"error"_s, row.error}};
@@ -149,7 +155,8 @@ QByteArray EncodeReportRow(const TReportRow &row, bool jsonLines) {
                                 row.files.join(u'|'),
                                 QString::number(row.bytes),
                                 QString::number(row.milliseconds),
-                                row.error};
+                                row.error,
+                                row.sha256.join(u'|')};
     QByteArray line;
     for (qsizetype i = 0; i < fields.size(); ++i)
         line += (i ? "," : "") + csvField(fields.at(i));
@@ -188,6 +195,8 @@ QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines, QString
             row.httpStatus = qMax(0, o.value(u"http_status"_s).toInt());
             for (const QJsonValue &file : o.value(u"files"_s).toArray())
                 row.files.append(file.toString());
+            for (const QJsonValue &digest : o.value(u"sha256"_s).toArray())
+                row.sha256.append(digest.toString());
             row.bytes = o.value(u"bytes"_s).toInteger();
             row.milliseconds = o.value(u"ms"_s).toInteger();
             row.error = o.value(u"error"_s).toString();
@@ -199,7 +208,7 @@ QList<TReportRow> DecodeReport(const QByteArray &report, bool jsonLines, QString
     const QList<TCsvRecord> records = csvRecords(bytes);
     for (const TCsvRecord &record : records) {
         if (record.line == 1) {
-            if (record.fields != kColumns)
+            if (record.fields != kColumns && record.fields != kColumns.mid(0, kEarlierColumns))
                 unreadable(1, u"is not the report's header"_s);
             continue;
         }

@@ -16,6 +16,8 @@ struct TReportRow {
     QString status;     // "ok", "failed" or "timeout"
     int httpStatus = 0; // 0 when unknown: empty in CSV, null in JSON Lines
     QStringList files;
+    // Each file's SHA-256, in hexadecimal, in the order of files.
+    QStringList sha256;
     qint64 bytes = 0;
     qint64 milliseconds = 0;
     QString error;

@@ -1,5 +1,7 @@
 #include "batch/tbatchrunner.h"
 
+#include "app/filedigest.h"
+#include "capture/archiveentry.h"
 #include "capture/captureaddress.h"
 #include "capture/outputnaming.h"
 #include "capture/pagescripts.h"
@@ -69,8 +71,9 @@ QString reportText(const TSaveFailure &failure) {
 
 } // namespace
 
-TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines, QObject *parent)
-    : QObject(parent), FOptions(options) {
+TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines,
+                           TExchangeRecorder *recorder, QObject *parent)
+    : QObject(parent), FOptions(options), FRecorder(recorder) {
     const bool paged = options.format == TBatchFormat::Pdf || imageFormatOf(options.format);
     for (TBrowserEngine *engine : engines) {
         auto *slot = new TSlot;
@@ -89,6 +92,8 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
         slot->preparation->setOptions(options.capture);
         if (const QString refused = engine->SetCaptureOptions(options.capture); FRefusal.isEmpty())
             FRefusal = refused;
+        if (const QString refused = engine->SetRecorder(recorder); FRefusal.isEmpty() && !refused.isEmpty())
+            FRefusal = u"--archive: "_s + refused;
         if (options.capture.waitNetworkIdle && engine->RequestsInFlight() < 0 && FRefusal.isEmpty())
             FRefusal = u"--wait-until networkidle: this engine cannot tell when the network is idle"_s;
         slot->delay = new QTimer(this);
@@ -156,6 +161,9 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
 }
 
 TBatchRunner::~TBatchRunner() {
+    // The recorder may go once the run has: no engine hands it anything after.
+    for (TSlot *slot : std::as_const(FSlots))
+        slot->engine->SetRecorder(nullptr);
     qDeleteAll(FSlots);
 }
 
@@ -226,6 +234,7 @@ void TBatchRunner::begin(TSlot &slot) {
     slot.begun = true;
     std::fill(std::begin(slot.steps), std::end(slot.steps), -1);
     mark(slot, 0);
+    slot.loadedAt = QDateTime::currentDateTimeUtc();
     ++slot.loadsOnPage;
     slot.watcher->load(slot.entry.address);
 }
@@ -314,6 +323,9 @@ void TBatchRunner::saved(TSlot &slot, const QStringList &files, const QString &n
         if (!files.contains(file))
             QFile::remove(file);
     }
+    const QString shown = slot.watcher->finalAddress();
+    KeepInArchive(FRecorder, saveRequest(slot).kind, shown.isEmpty() ? slot.entry.address : shown,
+                  slot.watcher->title(), slot.loadedAt, files);
     record(slot, u"ok"_s, files, note);
 }
 
@@ -358,6 +370,8 @@ void TBatchRunner::writeRow(TSlot &slot, const QString &status, const QStringLis
     row.httpStatus = loadedHere ? slot.watcher->httpStatus() : 0;
     row.files = files;
     row.bytes = bytesOf(files);
+    for (const QString &file : files)
+        row.sha256.append(QString::fromLatin1(FileSha256(file)));
     row.milliseconds = slot.clock.elapsed();
     row.error = error;
     row.options = FOptions.capture.record();

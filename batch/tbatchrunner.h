@@ -7,6 +7,7 @@
 #include "capture/tpagepreparation.h"
 #include "capture/tpagesaver.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -37,7 +38,10 @@ class TBrowserEngine;
 class TBatchRunner : public QObject {
     Q_OBJECT
 public:
-    TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines, QObject *parent = nullptr);
+    // recorder, when given, archives what the pages send and receive and the
+    // files of each entry; the engines are given it for the run's time.
+    TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *> engines,
+                 TExchangeRecorder *recorder = nullptr, QObject *parent = nullptr);
     ~TBatchRunner() override;
 
     // Starts the entries; finished follows.
@@ -77,6 +81,8 @@ private:
         // The entry's page was asked for (a line that is no web address never is).
         bool begun = false;
         QElapsedTimer clock;
+        // When the last attempt's load began: the archive's time of the page.
+        QDateTime loadedAt;
         // When each step of the last attempt began, in ms of clock: the
         // load, the page's preparation, the delay, the save; -1 for one not reached.
         qint64 steps[4] = {-1, -1, -1, -1};
@@ -107,6 +113,7 @@ private:
     QList<TBatchEntry> FEntries;
     qsizetype FNext = 0;
     TReportWriter *FReport = nullptr;
+    TExchangeRecorder *FRecorder = nullptr;
     QString FReportError;
     int FDone = 0;
     int FFailures = 0;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,21 +135,60 @@ QJsonObject TCaptureOptions::record() const {
     put("media", media, !media.isEmpty());
     put("user_agent", userAgent, !userAgent.isEmpty());
     put("device_scale_factor", deviceScaleFactor, deviceScaleFactor != 1);
+    put("archive", archive, !archive.isEmpty());
     return asked;
 }
 
 QStringList CaptureOptionsWithValue() {
-    return {u"wait-for"_s, u"wait-for-js"_s, u"wait-until"_s,
-            u"paper"_s,    u"margins"_s,     u"page-ranges"_s,
-            u"scale"_s,    u"header-html"_s, u"footer-html"_s,
-            u"header"_s,   u"user"_s,        u"password-file"_s,
-            u"cookies"_s,  u"selector"_s,    u"padding"_s,
-            u"script"_s,   u"style"_s,       u"color-scheme"_s,
-            u"media"_s,    u"user-agent"_s,  u"device-scale-factor"_s};
+    return {u"wait-for"_s,
+            u"wait-for-js"_s,
+            u"wait-until"_s,
+            u"paper"_s,
+            u"margins"_s,
+            u"page-ranges"_s,
+            u"scale"_s,
+            u"header-html"_s,
+            u"footer-html"_s,
+            u"header"_s,
+            u"user"_s,
+            u"password-file"_s,
+            u"cookies"_s,
+            u"selector"_s,
+            u"padding"_s,
+            u"script"_s,
+            u"style"_s,
+            u"color-scheme"_s,
+            u"media"_s,
+            u"user-agent"_s,
+            u"device-scale-factor"_s,
+            u"archive"_s,
+            u"archive-max-body"_s};
 }
 
 QStringList CaptureSwitches() {
     return {u"css-page-size"_s, u"header-everywhere"_s, u"omit-background"_s};
+}
+
+bool ReadByteCount(const QString &text, qint64 *bytes) {
+    static const QRegularExpression count(u"^([0-9]+)\\s*(|b|kb|mb|gb|kib|mib|gib)$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = count.match(text.trimmed());
+    if (!match.hasMatch())
+        return false;
+    const QString unit = match.captured(2).toLower();
+    const qint64 factor = unit == u"kb"_s    ? 1000
+                          : unit == u"mb"_s  ? 1000 * 1000
+                          : unit == u"gb"_s  ? 1000 * 1000 * 1000
+                          : unit == u"kib"_s ? 1024
+                          : unit == u"mib"_s ? 1024 * 1024
+                          : unit == u"gib"_s ? 1024 * 1024 * 1024
+                                             : 1;
+    bool ok = false;
+    const qint64 number = match.captured(1).toLongLong(&ok);
+    if (!ok || number > std::numeric_limits<qint64>::max() / factor)
+        return false;
+    *bytes = number * factor;
+    return true;
 }
 
 bool ReadLength(const QString &text, double *inches) {
@@ -335,6 +375,16 @@ QString TakeCaptureOption(const QString &name, const QString &value, TCaptureOpt
     }
     if (name == u"device-scale-factor"_s)
         return readNumber(value, 0.5, 4, &o->deviceScaleFactor);
+    if (name == u"archive"_s) {
+        if (!value.endsWith(u".wacz"_s, Qt::CaseInsensitive) || value.size() <= 5)
+            return u"'%1' is not the name of a WACZ file (NAME.wacz)"_s.arg(value);
+        o->archive = value;
+        return {};
+    }
+    if (name == u"archive-max-body"_s)
+        return ReadByteCount(value, &o->archiveMaxBody) && o->archiveMaxBody > 0
+                   ? QString()
+                   : u"'%1' is not a number of bytes (such as 100MB)"_s.arg(value);
     if (name == u"css-page-size"_s)
         o->cssPageSize = true;
     else if (name == u"header-everywhere"_s)
@@ -355,6 +405,8 @@ QString SettleCaptureOptions(TCaptureOptions *o) {
         return u"--password-file: it is the password of --user NAME, which is not given"_s;
     if (o->padding != 0 && o->selector.isEmpty())
         return u"--padding: it is room around the element of --selector, which is not given"_s;
+    if (o->archive.isEmpty() && o->archiveMaxBody != TCaptureOptions().archiveMaxBody)
+        return u"--archive-max-body: it is the limit of --archive FILE.wacz, which is not given"_s;
     if (o->headersEverywhere && o->headers.isEmpty())
         return u"--header-everywhere: no --header is given"_s;
     if (o->margins.left() + o->margins.right() >= o->paper.width() - 0.1 ||
@@ -394,5 +446,9 @@ QString CaptureOptionsUsage() {
            "  --omit-background      PNG screenshots with transparency where the page has none\n"
            "  --color-scheme C       light or dark (prefers-color-scheme)\n"
            "  --media M              screen or print\n"
-           "  --user-agent TEXT, --device-scale-factor N (0.5 to 4)\n"_s;
+           "  --user-agent TEXT, --device-scale-factor N (0.5 to 4)\n"
+           "An archive of what the pages sent and received (the system's Chromium only):\n"
+           "  --archive FILE.wacz    every request and answer, and the files made of each entry,\n"
+           "                         as WARC records in a WACZ package\n"
+           "  --archive-max-body N   bodies longer than N bytes (100MB by default) are kept cut\n"_s;
 }

@@ -50,6 +50,10 @@ struct TCaptureOptions {
     QString media;       // "screen", "print", or empty
     QString userAgent;
     double deviceScaleFactor = 1;
+    // A WACZ archive of every page's requests and answers and of the files
+    // made of them; bodies longer than the limit are kept cut.
+    QString archive;
+    qint64 archiveMaxBody = 100LL * 1000 * 1000;
 
     bool hasReadiness() const {
         return !waitForSelector.isEmpty() || !waitForExpression.isEmpty() || waitNetworkIdle;
@@ -82,5 +86,9 @@ bool ReadLength(const QString &text, double *inches);
 QString ReadCookiesFile(const QByteArray &bytes, QList<QNetworkCookie> *cookies);
 // Whether url is of origin's origin: the same scheme, host and port.
 bool SameOrigin(const QUrl &url, const QUrl &origin);
+// A number of bytes, bare or with a unit (kB, MB, GB in thousands; KiB, MiB,
+// GiB in 1024s); false when it is none.
+bool ReadByteCount(const QString &text, qint64 *bytes);
+
 // Whether ranges ("1-3,7") names pages, each range from low to high.
 bool ValidPageRanges(const QString &ranges);

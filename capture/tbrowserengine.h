@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/captureoptions.h"
+#include "capture/exchangerecorder.h"
 
 #include <QDir>
 #include <QList>
@@ -129,6 +130,12 @@ public:
     // origin of each load's own address; cookies). Set before the run's
     // loads; the reason it cannot follow one of them, else empty.
     virtual QString SetCaptureOptions(const TCaptureOptions &options) = 0;
+    // Hands what every page sends and receives to recorder from the next page
+    // on, until it is set to null; why the engine cannot, else empty.
+    virtual QString SetRecorder(TExchangeRecorder *recorder) {
+        return recorder ? QStringLiteral("this engine cannot record what its pages send and receive")
+                        : QString();
+    }
     // How many of the page's requests are under way, -1 where the engine cannot tell.
     virtual int RequestsInFlight() const { return -1; }
     // Saves the page with its pictures and styles as one MHTML archive at

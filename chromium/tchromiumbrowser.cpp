@@ -27,7 +27,10 @@ constexpr int kUnresponsiveMs = 5000;
 
 TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
     : TBrowserEngine(parent), FPipe(pipe), FScreencast(new TChromiumScreencast(this)),
-      FCapture(new TChromiumCapture(this, this)) {
+      FCapture(new TChromiumCapture(this, this)),
+      FRecording([this](const QString &method, const QJsonObject &params, TDevToolsConnection::TReply reply) {
+          command(method, params, std::move(reply));
+      }) {
     connect(FCapture, &TChromiumCapture::printFinished, this, &TBrowserEngine::PdfPrintFinished);
     connect(FCapture, &TChromiumCapture::archiveSaved, this, &TBrowserEngine::ArchiveSaved);
     connect(FPipe->connection(), &TDevToolsConnection::event, this, &TChromiumBrowser::onBrowserEvent);
@@ -141,6 +144,15 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
                     if (PausesForHeaders(FOptions))
                         patterns.append(
                             QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Request"_s}});
+                    // Archived, every answer is held for its body; what the page
+                    // loads comes from the network, not from a cache or a service
+                    // worker, so that the archive holds what was served.
+                    if (FRecording.active()) {
+                        patterns.append(
+                            QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Response"_s}});
+                        page->call(u"Network.setBypassServiceWorker"_s, {{u"bypass"_s, true}});
+                        page->call(u"Network.setCacheDisabled"_s, {{u"cacheDisabled"_s, true}});
+                    }
                     page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns},
                                                    {u"handleAuthRequests"_s, !FOptions.user.isEmpty()}});
                     ApplyPageLook(FOptions, page);
@@ -211,6 +223,7 @@ void TChromiumBrowser::closePage(const QString &why) {
     // Its open calls are forgotten: what the engine was asked is answered here.
     delete std::exchange(FPage, nullptr);
     FCapture->pageGone(why);
+    FRecording.pageGone();
 }
 
 void TChromiumBrowser::CloseAllBrowsers() {
@@ -513,18 +526,22 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
         authRequired(params);
     } else if (method == u"Fetch.requestPaused"_s) {
         if (params.contains(u"responseStatusCode"_s) || params.contains(u"responseErrorReason"_s))
-            responsePaused(params);
+            FRecording.paused(params, [this, params] { responsePaused(params); });
         else
             requestPaused(params);
+    } else if (method == u"Network.dataReceived"_s) {
+        FRecording.networkEvent(method, params);
     } else if (method == u"Network.requestWillBeSent"_s) {
         // A redirect goes on with the request it was.
         if (!params.contains(u"redirectResponse"_s))
             ++FInFlight;
         countRequest(false);
     } else if (method == u"Network.loadingFinished"_s) {
+        FRecording.networkEvent(method, params);
         FInFlight = qMax(0, FInFlight - 1);
         countRequest(true);
     } else if (method == u"Network.loadingFailed"_s) {
+        FRecording.networkEvent(method, params);
         FInFlight = qMax(0, FInFlight - 1);
         countRequest(true);
         // The document's body broke off after it had begun (cut short, reset);
@@ -585,7 +602,8 @@ void TChromiumBrowser::responsePaused(const QJsonObject &params) {
     const bool mainFrame = params.value(u"frameId"_s).toString() == pageTarget();
     const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
     // The load's own document, not one the page asks for as it loads (a download it starts).
-    const bool loadsDocument = FLoading && FUnattended && mainFrame && FDocumentRequest.isEmpty();
+    const bool loadsDocument = FLoading && FUnattended && mainFrame && FDocumentRequest.isEmpty() &&
+                               params.value(u"resourceType"_s).toString() == u"Document"_s;
     if (loadsDocument && status < 300 && mimeType != u"application/pdf"_s &&
         (disposition.trimmed().startsWith(u"attachment"_s, Qt::CaseInsensitive) || !ShownAsPage(mimeType))) {
         command(u"Fetch.failRequest"_s, {{u"requestId"_s, requestId}, {u"errorReason"_s, u"Aborted"_s}});
@@ -646,6 +664,21 @@ QString TChromiumBrowser::SetCaptureOptions(const TCaptureOptions &options) {
         FPipe->addCookies(options.cookies);
     if (remake) {
         dropSpare();
+        if (FPage && !FPageUsed)
+            closePage();
+    }
+    return {};
+}
+
+QString TChromiumBrowser::SetRecorder(TExchangeRecorder *recorder) {
+    if (recorder == nullptr)
+        FRecording.pageGone();
+    const bool remake = FRecording.active() != (recorder != nullptr);
+    FRecording.setRecorder(recorder);
+    // A page made without the recording's patterns (or with them) is made again.
+    if (remake) {
+        dropSpare();
+        FClean = false;
         if (FPage && !FPageUsed)
             closePage();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/tbrowserengine.h"
+#include "chromium/chromiumrecording.h"
 #include "chromium/devtoolspipe.h"
 #include "chromium/devtoolssession.h"
 #include "chromium/tchromiumcapture.h"
@@ -53,6 +54,7 @@ public:
     void Evaluate(const QString &expression, TValueCallback done) override;
     QString SetCaptureOptions(const TCaptureOptions &options) override;
     int RequestsInFlight() const override;
+    QString SetRecorder(TExchangeRecorder *recorder) override;
 
 private:
     // What the capture asks of the page.
@@ -159,6 +161,8 @@ private:
     int FProgress = 0;
     bool FServed = false;
     TCaptureOptions FOptions;
+    // What the pages send and receive, while a run is archived.
+    TChromiumRecording FRecording;
     // The page's requests under way.
     int FInFlight = 0;
     bool FUnattended = false;

@@ -428,6 +428,13 @@ void TWebEngineBrowser::ExecuteJavaScript(const QString &script) {
         FPage->runJavaScript(script);
 }
 
+QString TWebEngineBrowser::SetRecorder(TExchangeRecorder *recorder) {
+    // Qt WebEngine hands its pages' answers over without a way to read their bodies.
+    return recorder ? u"the embedded engine cannot see the bodies of what its pages receive, so it cannot "
+                      u"archive them: leave out --engine embedded (the system's Chromium archives)"_s
+                    : QString();
+}
+
 QString TWebEngineBrowser::SetCaptureOptions(const TCaptureOptions &options) {
     // What Qt WebEngine 6.4 has no way to do is refused, never left out.
     const std::pair<bool, const char *> cannot[] = {

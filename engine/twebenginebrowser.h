@@ -60,6 +60,7 @@ public:
     void CaptureScreenshot(const TScreenshotRequest &request, TScreenshotCallback done) override;
     void Evaluate(const QString &expression, TValueCallback done) override;
     QString SetCaptureOptions(const TCaptureOptions &options) override;
+    QString SetRecorder(TExchangeRecorder *recorder) override;
     void MeasurePage(TSizeCallback done) override;
     void GetSource(TSourceCallback callback) override;
     void SaveArchive(const QString &path) override;

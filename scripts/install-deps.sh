@@ -20,6 +20,7 @@ cups
 printer-driver-cups-pdf
 libpng-dev
 libdeflate-dev
+zlib1g-dev
 libqpdf-dev
 libsqlite3-dev
 libtiff-dev

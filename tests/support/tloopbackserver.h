@@ -31,6 +31,8 @@ public:
     // A page that sends half of itself and closes the connection, though its
     // length says more.
     void cutShort(const QByteArray &path) { FCutPaths.insert(path, true); }
+    // A page sent without its length, to the connection's end.
+    void withoutLength(const QByteArray &path) { FUnknownLength.insert(path, true); }
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     // The head (request line and headers) of the last request for a path.
