@@ -218,18 +218,11 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     }
     int signalNumber = 0;
     int exitCode = 0;
-    // Begun before any page loads, so that a folder it cannot be kept in stops the run at once.
     std::unique_ptr<TWaczRecorder> archive;
-    if (!options.capture.archive.isEmpty()) {
+    if (!options.capture.archive.isEmpty())
         archive = std::make_unique<TWaczRecorder>(options.capture.archive,
                                                   identity.ProductName + u' ' + identity.FileVersion,
                                                   options.capture.archiveMaxBody);
-        if (const QString refused = archive->start(); !refused.isEmpty()) {
-            say(u"--archive: "_s + refused);
-            factory.closeBrowsers();
-            return 2;
-        }
-    }
     {
         TBatchRunner runner(options, engines, archive.get());
         // Where each entry's time went, for a person looking into a slow run.
@@ -238,6 +231,12 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
         // Never a capture that left out what was asked.
         if (!runner.refusal().isEmpty()) {
             say(runner.refusal());
+            factory.closeBrowsers();
+            return 2;
+        }
+        // Begun before any page loads: a folder it cannot be kept in stops the run at once.
+        if (const QString refused = archive ? archive->start() : QString(); !refused.isEmpty()) {
+            say(u"--archive: "_s + refused);
             factory.closeBrowsers();
             return 2;
         }

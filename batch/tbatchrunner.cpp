@@ -163,7 +163,8 @@ TBatchRunner::TBatchRunner(const TBatchOptions &options, QList<TBrowserEngine *>
 TBatchRunner::~TBatchRunner() {
     // The recorder may go once the run has: no engine hands it anything after.
     for (TSlot *slot : std::as_const(FSlots))
-        slot->engine->SetRecorder(nullptr);
+        if (slot->engine)
+            slot->engine->SetRecorder(nullptr);
     qDeleteAll(FSlots);
 }
 
@@ -324,7 +325,7 @@ void TBatchRunner::saved(TSlot &slot, const QStringList &files, const QString &n
             QFile::remove(file);
     }
     const QString shown = slot.watcher->finalAddress();
-    KeepInArchive(FRecorder, saveRequest(slot).kind, shown.isEmpty() ? slot.entry.address : shown,
+    KeepInArchive(FRecorder, slot.saver->kind(), shown.isEmpty() ? slot.entry.address : shown,
                   slot.watcher->title(), slot.loadedAt, files);
     record(slot, u"ok"_s, files, note);
 }

@@ -68,7 +68,8 @@ private:
     // Preparing: the page is asked whether it is ready, and prepared.
     enum class TPhase { Starting, Idle, Refusing, Loading, Preparing, Waiting, Saving };
     struct TSlot {
-        TBrowserEngine *engine = nullptr;
+        // Gone when the run's browsers were closed before the run.
+        QPointer<TBrowserEngine> engine;
         std::unique_ptr<QWidget> host;
         TLoadWatcher *watcher = nullptr;
         TPageSaver *saver = nullptr;

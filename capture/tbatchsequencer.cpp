@@ -1,6 +1,7 @@
 #include "capture/tbatchsequencer.h"
 
 #include "app/apperror.h"
+#include "capture/archiveentry.h"
 #include "capture/cupsprinting.h"
 #include "capture/pagescripts.h"
 #include "capture/screenshot.h"
@@ -59,7 +60,10 @@ TBatchSequencer::TBatchSequencer(TBrowserEngine *engine, TBatchHost *host, int t
         if (running())
             failSave(u"Failed: the page's renderer process "_s + reason);
     });
-    connect(FSaver, &TPageSaver::saved, this, [this] {
+    connect(FSaver, &TPageSaver::saved, this, [this](const QStringList &files) {
+        const QString shown = FWatcher->finalAddress();
+        KeepInArchive(FRequest.recorder, FSaver->kind(), shown.isEmpty() ? FWatcher->address() : shown,
+                      FWatcher->title(), FLoadedAt, files);
         FPendingMsgID = 0;
         entrySaved();
         resumeTicks();
@@ -198,6 +202,11 @@ void TBatchSequencer::IslemiBaslat(const TRunRequest &request) {
         IslemiBitir(u"Stopped"_s);
         return;
     }
+    if (const QString refused = FEngine->SetRecorder(FRequest.recorder); !refused.isEmpty()) {
+        Q_EMIT ErrorReported(u"Archive"_s, refused);
+        IslemiBitir(u"Stopped"_s);
+        return;
+    }
     // The first entry is loaded at once; the ticks pace what follows.
     TimerStart->start(0);
 }
@@ -249,6 +258,9 @@ void TBatchSequencer::IslemiBitir(const QString &statustext) {
     setPanelText(1, QString());
     setStartButton(TStartButton::Ready);
     setBusy(false);
+    // The run's archive is its owner's to finish once the run has ended: nothing more goes to it.
+    if (FRequest.recorder)
+        FEngine->SetRecorder(nullptr);
     Q_EMIT RunEnded(FLastEnd);
 }
 
@@ -292,6 +304,7 @@ void TBatchSequencer::TimerStartTimer() {
             FPreparing = false;
             FPrepared = false;
             Q_EMIT EntryLoading(CurrentIndex);
+            FLoadedAt = QDateTime::currentDateTimeUtc();
             FWatcher->load(entry);
         }
         TimerStart->start();

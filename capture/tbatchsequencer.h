@@ -3,6 +3,7 @@
 #include "capture/outputnaming.h"
 #include "capture/tbrowserengine.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -45,10 +46,13 @@ public:
 // which names its output file (a page archive, ".mhtml" or ".mht", whatever
 // the format chosen in the window).
 enum class TRunMode { Window, PrintAll, CommandLine };
+// recorder, when given, is the run's WACZ archive: the engine hands it what
+// the pages send and receive, the run the files of each entry.
 struct TRunRequest {
     TRunMode mode = TRunMode::Window;
     QString outputPath;
     bool archive = false;
+    TExchangeRecorder *recorder = nullptr;
 };
 
 // What the Start button offers: to start a run, to stop it, or nothing while
@@ -203,6 +207,8 @@ private:
     bool FPreparing = false;
     bool FPrepared = false;
     TRunRequest FRequest;
+    // When the entry's load began: the archive's time of its page.
+    QDateTime FLoadedAt;
     bool FUnattended = false;
     int FFailedEntries = 0;
     int FSavedEntries = 0;

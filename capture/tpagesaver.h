@@ -97,6 +97,8 @@ public:
     void save(const TSaveRequest &request);
     // The page is a PDF the address served: kept as it is, or drawn page by page.
     void saveServedPdf(const TSaveRequest &request, const QByteArray &pdf);
+    // What the save under way, or the last one, makes.
+    TSaveKind kind() const { return FRequest.kind; }
     // Gives the save under way up: an outstanding print is abandoned, the
     // page images stop after the one being written, unfinished files go;
     // nothing more is told of it.

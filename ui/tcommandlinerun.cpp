@@ -1,6 +1,7 @@
 #include "ui/tcommandlinerun.h"
 
 #include "app/apperror.h"
+#include "archive/twaczrecorder.h"
 #include "capture/captureaddress.h"
 #include "capture/tbatchsequencer.h"
 #include "capture/tbrowserengine.h"
@@ -29,10 +30,19 @@ TCommandLineRun::TCommandLineRun(TBatchSequencer *sequencer, TBrowserEngine *eng
     TimerParam->start();
     // Once the command line has run, any run that ends afterwards closes the program.
     connect(sequencer, &TBatchSequencer::RunEnded, this, [this] {
+        if (FArchive) {
+            if (const QString error = FArchive->finish(); !error.isEmpty()) {
+                TReporter::line(u"Failed: "_s + error);
+                FExitCode = 1;
+            }
+            FArchive.reset();
+        }
         if (FRan)
             FExitApplication();
     });
 }
+
+TCommandLineRun::~TCommandLineRun() = default;
 
 int TCommandLineRun::exitCode() const {
     if (FExitCode != 0)
@@ -79,6 +89,29 @@ void TCommandLineRun::TimerParamTimer() {
     FSequencer->setCaptureOptions(FCapture);
     FSequencer->setPanelText(1, u"Processing CMD "_s + cmd.input + u"..."_s);
     const QFileInfo output(QDir::current().absoluteFilePath(cmd.output));
+    // An output named .wacz is the run's archive; the page's own file, in
+    // the window's format, goes beside it under the same name.
+    QString capturePath = output.absoluteFilePath();
+    if (output.suffix().compare(u"wacz"_s, Qt::CaseInsensitive) == 0) {
+        FCapture.archive = output.absoluteFilePath();
+        capturePath = output.absolutePath() + u'/' + output.completeBaseName() + u".html"_s;
+    }
+    if (!FCapture.archive.isEmpty()) {
+        FArchive = std::make_unique<TWaczRecorder>(FCapture.archive, QApplication::applicationName() + u' ' +
+                                                                         QApplication::applicationVersion(),
+                                                   FCapture.archiveMaxBody);
+        QString refused = Chromium1->SetRecorder(FArchive.get());
+        if (refused.isEmpty())
+            refused = FArchive->start();
+        if (!refused.isEmpty()) {
+            Chromium1->SetRecorder(nullptr);
+            TReporter::line(u"Failed: --archive: "_s + refused);
+            FArchive.reset();
+            FExitCode = 2;
+            FExitApplication();
+            return;
+        }
+    }
     FList->ReplaceEntries({cmd.input});
     // A relative output path means the working folder, as it does for any command.
     FControls.Edit1->setText(output.absolutePath());
@@ -90,7 +123,7 @@ void TCommandLineRun::TimerParamTimer() {
                          output.suffix().compare(u"mht"_s, Qt::CaseInsensitive) == 0;
     FRan = true;
     try {
-        FSequencer->IslemiBaslat({TRunMode::CommandLine, output.absoluteFilePath(), archive});
+        FSequencer->IslemiBaslat({TRunMode::CommandLine, capturePath, archive, FArchive.get()});
     } catch (const TAppError &e) {
         // Nobody waits at an unattended run's screen: the reason goes to stderr and the program ends.
         TReporter::line(e.message());

@@ -6,12 +6,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QTimer;
 class TBatchSequencer;
+class TWaczRecorder;
 class TBrowserEngine;
 class TListCommands;
 class TReporter;
@@ -47,6 +49,7 @@ public:
     // 0; 1 when a command-line run was refused or ended without all its files;
     // 2 when the command line was invalid and no window could be used instead,
     // or the engine cannot follow its capture options.
+    ~TCommandLineRun() override;
     int exitCode() const;
 
 private:
@@ -62,6 +65,8 @@ private:
     QTimer *TimerParam;
     QStringList FParameters;
     TCaptureOptions FCapture;
+    // The run's archive (--archive, or an output named .wacz), finished as the run ends.
+    std::unique_ptr<TWaczRecorder> FArchive;
     int FTimeoutMs = kLoadTimeoutMs;
     int FExitCode = 0;
     // The command line's run was started: its end, and any run's after it, ends the program.
