@@ -21,6 +21,9 @@ printer-driver-cups-pdf
 libpng-dev
 libdeflate-dev
 zlib1g-dev
+python3
+nodejs
+npm
 libqpdf-dev
 libsqlite3-dev
 libtiff-dev

@@ -57,6 +57,7 @@ end_stage "packages, the format and the layers check"
 # The run command's configuration (warnings are errors in every build here),
 # so that what it built is not built again.
 GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/build.sh
+GLINTPAGE_BUILD_DIR="${GLINTPAGE_BUILD_DIR:-build}" scripts/install-test-peers.sh
 end_stage "the program and its tests"
 
 run_ctest() {

@@ -27,6 +27,7 @@ TReportRow row(int index, const QString &status, const QString &title = u"Title"
     r.status = status;
     r.httpStatus = status == u"ok"_s ? 200 : 0;
     r.files = {u"/out/%1 a.png"_s.arg(index, 6, 10, QChar(u'0')), u"/out/b.png"_s};
+    r.sha256 = {QString(64, u'a'), QString(64, u'b')};
     r.bytes = 123456789012;
     r.milliseconds = 1500;
     r.error = status == u"ok"_s ? QString() : u"net::ERR_CONNECTION_REFUSED"_s;
@@ -141,6 +142,11 @@ void TestBatchReport::damagedReportsSayWhere_data() {
         << false << one + two << 1 << u"line 1 is not the report's header"_s;
     QTest::newRow("junk, no header") << false << QByteArray("just some text\nmore\n") << 0
                                      << u"line 1 is not the report's header"_s;
+    QTest::newRow("a report from before the files' digests")
+        << false
+        << QByteArray("index,address,final_address,title,status,http_status,files,bytes,ms,error\n"
+                      "1,http://a/,http://a/,T,ok,200,/out/a.pdf,10,5,\n")
+        << 1 << QString();
     QTest::newRow("jsonl blank line") << true << EncodeReportRow(row(1, u"ok"_s), true) + "\n"
                                       << 1 << u"line 2 is not a row of the report"_s;
 }

@@ -9,6 +9,10 @@ class TestCaptureOptions : public QObject {
 private Q_SLOTS:
     void lengths_data();
     void lengths();
+    void byteCounts_data();
+    void byteCounts();
+    void archiveOptions_data();
+    void archiveOptions();
     void pageRanges_data();
     void pageRanges();
     void cookiesFiles_data();
@@ -40,6 +44,61 @@ void TestCaptureOptions::lengths() {
     QCOMPARE(ReadLength(text, &read), valid);
     if (valid)
         QVERIFY(qAbs(read - inches) < 1e-9);
+}
+
+void TestCaptureOptions::byteCounts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("bare") << u"4096"_s << true << qint64(4096);
+    QTest::newRow("megabytes, in thousands") << u"100MB"_s << true << qint64(100000000);
+    QTest::newRow("mebibytes") << u"2 MiB"_s << true << qint64(2 << 20);
+    QTest::newRow("any case") << u"3gb"_s << true << qint64(3000000000);
+    QTest::newRow("a fraction") << u"1.5MB"_s << false << qint64(0);
+    QTest::newRow("an unknown unit") << u"10TB"_s << false << qint64(0);
+    QTest::newRow("too many to count") << u"99999999999999999GiB"_s << false << qint64(0);
+}
+
+void TestCaptureOptions::byteCounts() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, bytes);
+    qint64 read = 0;
+    QCOMPARE(ReadByteCount(text, &read), valid);
+    if (valid)
+        QCOMPARE(read, bytes);
+}
+
+void TestCaptureOptions::archiveOptions_data() {
+    QTest::addColumn<QStringList>("options"); // name, value, name, value...
+    QTest::addColumn<QString>("fault");       // from taking one, or from settling them
+    QTest::newRow("an archive and its limit")
+        << QStringList{u"archive"_s, u"run.wacz"_s, u"archive-max-body"_s, u"1MB"_s} << QString();
+    QTest::newRow("an archive that is no WACZ") << QStringList{u"archive"_s, u"run.warc"_s}
+                                                << u"'run.warc' is not the name of a WACZ file (NAME.wacz)"_s;
+    QTest::newRow("a limit of nothing")
+        << QStringList{u"archive"_s, u"run.wacz"_s, u"archive-max-body"_s, u"0"_s}
+        << u"'0' is not a number of bytes (such as 100MB)"_s;
+    QTest::newRow("a limit without an archive")
+        << QStringList{u"archive-max-body"_s, u"5MB"_s}
+        << u"--archive-max-body: it is the limit of --archive FILE.wacz, which is not given"_s;
+}
+
+void TestCaptureOptions::archiveOptions() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, fault);
+    TCaptureOptions taken;
+    QString said;
+    for (qsizetype i = 0; i + 1 < options.size() && said.isEmpty(); i += 2)
+        said = TakeCaptureOption(options.at(i), options.at(i + 1), &taken);
+    if (said.isEmpty())
+        said = SettleCaptureOptions(&taken);
+    QCOMPARE(said, fault);
+    if (fault.isEmpty()) {
+        QCOMPARE(taken.archive, u"run.wacz"_s);
+        QCOMPARE(taken.archiveMaxBody, qint64(1000000));
+        QCOMPARE(taken.record().value(u"archive"_s).toString(), u"run.wacz"_s);
+    }
 }
 
 void TestCaptureOptions::pageRanges_data() {
