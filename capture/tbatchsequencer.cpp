@@ -202,7 +202,23 @@ void TBatchSequencer::IslemiBaslat(const TRunRequest &request) {
         IslemiBitir(u"Stopped"_s);
         return;
     }
+    // The window's archive is its host's, begun for this run.
+    FHostArchive = FRequest.mode == TRunMode::Window && settings.archive;
+    if (FHostArchive) {
+        QString error;
+        FRequest.recorder = FHost->startArchive(&error);
+        if (!FRequest.recorder) {
+            FHostArchive = false;
+            Q_EMIT ErrorReported(u"Archive"_s, error);
+            IslemiBitir(u"Stopped"_s);
+            return;
+        }
+    }
     if (const QString refused = FEngine->SetRecorder(FRequest.recorder); !refused.isEmpty()) {
+        if (FHostArchive)
+            FHost->finishArchive(false);
+        FHostArchive = false;
+        FRequest.recorder = nullptr;
         Q_EMIT ErrorReported(u"Archive"_s, refused);
         IslemiBitir(u"Stopped"_s);
         return;
@@ -261,6 +277,11 @@ void TBatchSequencer::IslemiBitir(const QString &statustext) {
     // The run's archive is its owner's to finish once the run has ended: nothing more goes to it.
     if (FRequest.recorder)
         FEngine->SetRecorder(nullptr);
+    if (std::exchange(FHostArchive, false)) {
+        FRequest.recorder = nullptr;
+        if (const QString error = FHost->finishArchive(true); !error.isEmpty())
+            Q_EMIT ErrorReported(u"Archive"_s, error);
+    }
     Q_EMIT RunEnded(FLastEnd);
 }
 

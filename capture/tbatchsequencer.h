@@ -28,6 +28,8 @@ struct TCaptureSettings {
     bool landscape = false;
     TNamingSettings naming;
     QString destination;
+    // The window's "Archive (WACZ)": the run keeps an archive of its pages.
+    bool archive = false;
     // Page setup, readiness and look (the window's Page Setup, Wait for, Dark Mode).
     TCaptureOptions capture;
 };
@@ -40,6 +42,17 @@ public:
     virtual QString entryAt(int index) const = 0;
     virtual TCaptureSettings captureSettings() const = 0;
     virtual QString dataFolder() const = 0;
+    // The archive of a window's run whose settings ask for one; null, with
+    // *error, when it cannot be begun.
+    virtual TExchangeRecorder *startArchive(QString *error) {
+        *error = QStringLiteral("this window keeps no archives");
+        return nullptr;
+    }
+    // Packages the archive begun (keep), or lets it go; why it could not be written.
+    virtual QString finishArchive(bool keep) {
+        Q_UNUSED(keep);
+        return {};
+    }
 };
 
 // Who started a run: Start in the window, Print All, or the command line,
@@ -207,6 +220,8 @@ private:
     bool FPreparing = false;
     bool FPrepared = false;
     TRunRequest FRequest;
+    // The run's archive was begun by the host, which finishes it.
+    bool FHostArchive = false;
     // When the entry's load began: the archive's time of its page.
     QDateTime FLoadedAt;
     bool FUnattended = false;

@@ -97,7 +97,7 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
         SettingsIni.get(),
         {AllowDownloads1, PrintBackground1, VisibleAreaOnly1, ScrollToEnd1, SpinEdit1, ComboBox1,
          RadioButtonPortrait, RadioButtonLandscape, Edit2, RadioButtonTitle, RadioButtonCustom, EditFilename,
-         CheckBoxDatetime, Edit1},
+         CheckBoxDatetime, Edit1, CheckBoxArchive},
         [this](const QString &message) { FReporter->error(QApplication::applicationName(), message); }, this);
     if (!restart)
         restart = [this] { RestartApplication(this, FExeFile); };
@@ -130,7 +130,7 @@ void TAppForm::FormCreate(const TFolders &folders, TBrowserEngine *engine, int t
     FRunHost = new TRunHost(
         {ListBox1, SpinEdit1, ComboBox1, CheckBox1, Edit2, ScrollToEnd1, VisibleAreaOnly1, PrintBackground1,
          RadioButtonLandscape, RadioButtonCustom, EditFilename, CheckBoxDatetime, Edit1, ButtonStart,
-         OpenDestinationFolder1, ButtonOpenFolder, StatusPanel0, StatusPanel1},
+         OpenDestinationFolder1, ButtonOpenFolder, StatusPanel0, StatusPanel1, CheckBoxArchive},
         DataFolder, FReporter, [this](const QString &text) { Tell(text); },
         [this] { return FPageSetup->captureOptions(); });
     FSequencer = new TBatchSequencer(engine, FRunHost, tickMs);

@@ -79,6 +79,7 @@ struct TAppFormControls {
     QCheckBox *CheckBox1 = nullptr;
     QLineEdit *Edit2 = nullptr;
     QComboBox *ComboBox1 = nullptr;
+    QCheckBox *CheckBoxArchive = nullptr;
     QRadioButton *RadioButtonPortrait = nullptr;
     QRadioButton *RadioButtonLandscape = nullptr;
     QRadioButton *RadioButtonTitle = nullptr;

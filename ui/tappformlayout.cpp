@@ -217,7 +217,11 @@ QWidget *buildSettingsPanel(QMainWindow &W, TAppFormControls &F) {
 
     F.ComboBox1 = new QComboBox(panel);
     F.ComboBox1->addItems(OutputFormats());
-    row(2, new QLabel(u"Output format:"_s, panel), {F.ComboBox1});
+    F.CheckBoxArchive = new QCheckBox(u"Archive (WACZ)"_s, panel);
+    F.CheckBoxArchive->setToolTip(
+        u"Also keep what every page sent and received, with the files made of it, in one "
+        u"WACZ archive in the destination folder (captures with the system's Chromium)"_s);
+    row(2, new QLabel(u"Output format:"_s, panel), {F.ComboBox1, F.CheckBoxArchive});
 
     F.RadioButtonPortrait = new QRadioButton(u"Portrait"_s);
     F.RadioButtonLandscape = new QRadioButton(u"Landscape"_s);

@@ -1,5 +1,6 @@
 #include "ui/trunhost.h"
 
+#include "archive/twaczrecorder.h"
 #include "ui/imagelist.h"
 #include "ui/treporter.h"
 #include "ui/tstatuspanel.h"
@@ -8,7 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +40,27 @@ void TRunHost::openDestination() {
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath())))
         FTell(u"No file manager could show \"%1\"."_s.arg(folder));
+}
+
+TExchangeRecorder *TRunHost::startArchive(QString *error) {
+    // One archive per run, named for when it began, beside the run's files.
+    const QString name =
+        u"Archive %1.wacz"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH.mm.ss"_s));
+    FArchive = std::make_unique<TWaczRecorder>(QDir(FControls.Edit1->text()).filePath(name),
+                                               QApplication::applicationName() + u' ' +
+                                                   QApplication::applicationVersion());
+    *error = FArchive->start();
+    if (!error->isEmpty())
+        FArchive.reset();
+    return FArchive.get();
+}
+
+QString TRunHost::finishArchive(bool keep) {
+    if (!FArchive)
+        return {};
+    const QString error = keep ? FArchive->finish() : QString();
+    FArchive.reset();
+    return error;
 }
 
 TRunHost::~TRunHost() {
@@ -134,6 +158,7 @@ TCaptureSettings TRunHost::captureSettings() const {
     s.naming.customName = c.EditFilename->text();
     s.naming.includeDatetime = c.CheckBoxDatetime->isChecked();
     s.destination = c.Edit1->text();
+    s.archive = c.CheckBoxArchive->isChecked();
     if (FCaptureOptions)
         s.capture = FCaptureOptions();
     return s;

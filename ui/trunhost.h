@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -16,6 +17,7 @@ class QSpinBox;
 class QToolButton;
 class TReporter;
 class TStatusPanel;
+class TWaczRecorder;
 
 // The controls a batch run reads and the ones that show it.
 struct TRunControls {
@@ -37,6 +39,7 @@ struct TRunControls {
     QToolButton *ButtonOpenFolder;
     TStatusPanel *StatusPanel0;
     TStatusPanel *StatusPanel1;
+    QCheckBox *CheckBoxArchive;
 };
 
 // Hosts the batch run in the window: hands it the list and the capture
@@ -64,6 +67,8 @@ public:
     QString entryAt(int index) const override;
     TCaptureSettings captureSettings() const override;
     QString dataFolder() const override { return FDataFolder; }
+    TExchangeRecorder *startArchive(QString *error) override;
+    QString finishArchive(bool keep) override;
 
 private:
     // A failed entry is marked in the list until the next run starts.
@@ -80,4 +85,6 @@ private:
     std::function<void(const QString &)> FTell;
     bool FBusyCursor = false;
     std::function<TCaptureOptions()> FCaptureOptions;
+    // The archive of the run under way, when its box is ticked.
+    std::unique_ptr<TWaczRecorder> FArchive;
 };

@@ -108,6 +108,12 @@ QList<TSettingsBinding::TRow> TSettingsBinding::table(const QString &desktop) {
                      connect(c.ComboBox1, &QComboBox::activated, this,
                              [this, c] { write(u"OutputFormat"_s, c.ComboBox1->currentText()); });
                  }});
+    rows.append({u"ArchiveRun"_s,
+                 [this, c] { c.CheckBoxArchive->setChecked(read(u"ArchiveRun"_s, QString()) == u"ON"_s); },
+                 [this, c] {
+                     connect(c.CheckBoxArchive, &QCheckBox::toggled, this,
+                             [this](bool on) { write(u"ArchiveRun"_s, onOff(on)); });
+                 }});
     rows.append({u"Orientation"_s,
                  [this, c] {
                      if (read(u"Orientation"_s, QString()) == u"Landscape"_s)

@@ -31,6 +31,7 @@ struct TSettingsControls {
     QLineEdit *EditFilename;
     QCheckBox *CheckBoxDatetime;
     QLineEdit *Edit1;
+    QCheckBox *CheckBoxArchive;
 };
 
 // Binds the settings file to the controls: one table of key, control and

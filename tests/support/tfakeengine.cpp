@@ -46,6 +46,17 @@ void TFakeEngine::LoadURL(const QString &address) {
         Q_EMIT LoadingProgressChange(0.5);
         // As the real engine: the address stands as the title until the page names one.
         Q_EMIT TitleChange(address);
+        // The page as if served: its title in a document of its own.
+        if (recorder) {
+            TExchange exchange;
+            exchange.url = address;
+            exchange.status = 200;
+            exchange.responseHeaders = {{"Content-Type", "text/html"}};
+            exchange.time = QDateTime::currentDateTimeUtc();
+            const int handle = recorder->open(exchange);
+            recorder->append(handle, "<title>" + titles.value(address, address).toUtf8() + "</title>");
+            recorder->close(handle, TBodyEnd::Whole);
+        }
         if (titles.contains(address) && titles.value(address) != address)
             Q_EMIT TitleChange(titles.value(address));
         if (failedLoads.contains(address))
@@ -133,6 +144,13 @@ void TFakeEngine::Evaluate(const QString &expression, TValueCallback done) {
         0, this, [done, value = evaluateAnswer, error = FView ? evaluateError : u"there is no browser"_s] {
             done(error.isEmpty() ? value : QVariant(), error);
         });
+}
+
+QString TFakeEngine::SetRecorder(TExchangeRecorder *given) {
+    if (!records)
+        return TBrowserEngine::SetRecorder(given);
+    recorder = given;
+    return {};
 }
 
 QString TFakeEngine::SetCaptureOptions(const TCaptureOptions &options) {

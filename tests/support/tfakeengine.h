@@ -30,6 +30,7 @@ public:
     void GetSource(TSourceCallback callback) override;
     void Evaluate(const QString &expression, TValueCallback done) override;
     QString SetCaptureOptions(const TCaptureOptions &options) override;
+    QString SetRecorder(TExchangeRecorder *recorder) override;
     int RequestsInFlight() const override { return requestsInFlight; }
     void SaveArchive(const QString &path) override;
 
@@ -50,10 +51,12 @@ public:
     QVariant evaluateAnswer = true; // what Evaluate answers
     QString evaluateError;          // Evaluate fails with this when it is not empty
     QString optionsRefused;         // SetCaptureOptions answers this
+    bool records = false;           // takes a recorder, and hands it each load's page
     int requestsInFlight = 0;
 
     // What the engine was asked.
     QStringList loads;
+    TExchangeRecorder *recorder = nullptr;
     QStringList prints;
     QStringList printOptions; // "landscape,background" per print
     QStringList scripts;

@@ -10,10 +10,12 @@
 #include "ui/tpagesetupdialog.h"
 #include "ui/tsettingsbinding.h"
 #include "ui/tstatuspanel.h"
+#include "waczreading.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void pageSetupIsKeptAndAskedOfTheEngine();
     void waitForAndDarkModeReachThePage();
     void setupTheEngineRefusesStopsTheRun();
+    void archiveBoxKeepsTheRunsPages();
+    void archiveTheEngineCannotKeepStopsTheRun();
 
 private:
     // Runs the window's one entry "a" into "out"; true once the run has ended.
@@ -458,6 +462,51 @@ void TestAppFormRun::setupTheEngineRefusesStopsTheRun() {
     QVERIFY(w.engine.loads.isEmpty());
     QVERIFY(w.engine.prints.isEmpty());
     QCOMPARE(w.form->ButtonStart->text(), u"Start"_s);
+}
+
+void TestAppFormRun::archiveBoxKeepsTheRunsPages() {
+    TWindow w;
+    w.engine.records = true;
+    w.form->show();
+    QTest::mouseClick(w.form->CheckBoxArchive, Qt::LeftButton);
+    QTRY_VERIFY(readAll(w.dir.filePath(u"settings.ini"_s)).contains("ArchiveRun=ON"));
+    w.form->ListBox1->clear();
+    w.form->ListBox1->addItems({u"https://a.test/"_s});
+    w.engine.titles = {{u"https://a.test/"_s, u"A"_s}};
+    w.form->SpinEdit1->setValue(0);
+    w.form->Edit1->setText(w.dir.filePath(u"out"_s));
+    QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
+    QTRY_COMPARE(w.form->StatusPanel0->text(), u" Completed"_s);
+    // Handed back once the run ended: nothing goes to it after.
+    QCOMPARE(w.engine.recorder, nullptr);
+    const QStringList archives = QDir(w.dir.filePath(u"out"_s)).entryList({u"Archive *.wacz"_s});
+    QCOMPARE(archives.size(), 1);
+    QString error;
+    const QJsonObject wacz = ReadWacz(w.dir.filePath(u"out/"_s + archives.first()), &error);
+    QVERIFY2(!wacz.isEmpty(), qPrintable(error));
+    QVERIFY(wacz[u"package_ok"_s].toBool());
+    QCOMPARE(RecordsOf(wacz, u"response"_s, u"https://a.test/"_s).size(), 1);
+    const QList<QJsonObject> pdf = RecordsOf(wacz, u"resource"_s, u"urn:pdf:https://a.test/"_s);
+    QCOMPARE(pdf.size(), 1);
+    QCOMPARE(pdf.first()[u"payload_sha256"_s].toString(),
+             QString::fromLatin1(
+                 QCryptographicHash::hash(readAll(w.dir.filePath(u"out/A.pdf"_s)), QCryptographicHash::Sha256)
+                     .toHex()));
+    QCOMPARE(wacz[u"pages"_s].toArray().size(), 1);
+}
+
+void TestAppFormRun::archiveTheEngineCannotKeepStopsTheRun() {
+    TWindow w;
+    w.form->show();
+    w.form->CheckBoxArchive->setChecked(true);
+    TBoxAnswer answer;
+    QVERIFY(runOne(w));
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY2(answer.texts.first().contains(u"cannot record"_s), qPrintable(answer.texts.first()));
+    QVERIFY(w.engine.loads.isEmpty());
+    // Nothing of an archive is left: not the package, not its records.
+    QCOMPARE(QDir(w.dir.filePath(u"out"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestAppFormRun)
