@@ -23,7 +23,6 @@ libdeflate-dev
 zlib1g-dev
 python3
 nodejs
-npm
 libqpdf-dev
 libsqlite3-dev
 libtiff-dev
@@ -54,6 +53,11 @@ if ! getent passwd glintpage >/dev/null 2>&1; then
             --shell /usr/sbin/nologin glintpage
     fi
 fi
+
+# npm installs the peers the tests and benchmarks compare with; a Node.js
+# that brings its own npm (as some repositories' packages do) conflicts with
+# Debian's, which is then not asked for.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES "$@"; do
