@@ -62,6 +62,11 @@ TExchange exchangeOf(const QJsonObject &params) {
 } // namespace
 
 void TChromiumRecording::paused(const QJsonObject &params, std::function<void()> then) {
+    pausedIn(FCommand, params, std::move(then));
+}
+
+void TChromiumRecording::pausedIn(const TCommand &command, const QJsonObject &params,
+                                  std::function<void()> then) {
     const QString url = params.value(u"request"_s).toObject().value(u"url"_s).toString();
     const QString scheme = QUrl(url).scheme();
     // Only what a server answered; an answer that failed has nothing to keep.
@@ -89,39 +94,40 @@ void TChromiumRecording::paused(const QJsonObject &params, std::function<void()>
     const bool encoded = !headerValue(exchange.responseHeaders, "content-encoding").isEmpty();
     // A stated length is of the body as sent: decoded, it may be longer.
     if (known && !encoded && length <= kReadWhole)
-        return readWhole(handle, requestId, std::move(then));
+        return readWhole(command, handle, requestId, std::move(then));
     if (known && encoded && length <= kReadWhole / 8)
-        return readWhole(handle, requestId, std::move(then));
+        return readWhole(command, handle, requestId, std::move(then));
     // A document's body never comes as a stream (the browser, not the page, reads it): read whole.
     if (!known && params.value(u"resourceType"_s).toString() == u"Document"_s)
-        return readWhole(handle, requestId, std::move(then));
+        return readWhole(command, handle, requestId, std::move(then));
     const QString networkId = params.value(u"networkId"_s).toString();
-    FCommand(u"Network.streamResourceContent"_s, {{u"requestId"_s, networkId}},
-             [this, handle, networkId, then](const QJsonObject &result, const QString &error) {
-                 if (!FRecorder)
-                     return then();
-                 if (!error.isEmpty()) {
-                     // Nothing of the body can be had: the answer is kept without it.
-                     FRecorder->close(handle, TBodyEnd::BrokenOff);
-                     return then();
-                 }
-                 FRecorder->append(handle, bodyBytes(result, u"bufferedData"_s, true));
-                 FStreams.insert(networkId, handle);
-                 then();
-             });
+    command(u"Network.streamResourceContent"_s, {{u"requestId"_s, networkId}},
+            [this, handle, networkId, then](const QJsonObject &result, const QString &error) {
+                if (!FRecorder)
+                    return then();
+                if (!error.isEmpty()) {
+                    // Nothing of the body can be had: the answer is kept without it.
+                    FRecorder->close(handle, TBodyEnd::BrokenOff);
+                    return then();
+                }
+                FRecorder->append(handle, bodyBytes(result, u"bufferedData"_s, true));
+                FStreams.insert(networkId, handle);
+                then();
+            });
 }
 
-void TChromiumRecording::readWhole(int handle, const QString &requestId, std::function<void()> then) {
-    FCommand(u"Fetch.getResponseBody"_s, {{u"requestId"_s, requestId}},
-             [this, handle, then](const QJsonObject &result, const QString &error) {
-                 if (FRecorder) {
-                     if (error.isEmpty())
-                         FRecorder->append(
-                             handle, bodyBytes(result, u"body"_s, result.value(u"base64Encoded"_s).toBool()));
-                     FRecorder->close(handle, error.isEmpty() ? TBodyEnd::Whole : TBodyEnd::BrokenOff);
-                 }
-                 then();
-             });
+void TChromiumRecording::readWhole(const TCommand &command, int handle, const QString &requestId,
+                                   std::function<void()> then) {
+    command(u"Fetch.getResponseBody"_s, {{u"requestId"_s, requestId}},
+            [this, handle, then](const QJsonObject &result, const QString &error) {
+                if (FRecorder) {
+                    if (error.isEmpty())
+                        FRecorder->append(
+                            handle, bodyBytes(result, u"body"_s, result.value(u"base64Encoded"_s).toBool()));
+                    FRecorder->close(handle, error.isEmpty() ? TBodyEnd::Whole : TBodyEnd::BrokenOff);
+                }
+                then();
+            });
 }
 
 void TChromiumRecording::networkEvent(const QString &method, const QJsonObject &params) {
@@ -140,7 +146,68 @@ void TChromiumRecording::networkEvent(const QString &method, const QJsonObject &
     }
 }
 
+TChromiumRecording::TCommand TChromiumRecording::frameCommand(const QString &sessionId) const {
+    return [connection = FConnection, sessionId](const QString &method, const QJsonObject &params,
+                                                 TDevToolsConnection::TReply reply) {
+        if (connection)
+            connection->send(method, params, sessionId, std::move(reply));
+    };
+}
+
+void TChromiumRecording::preparePage(
+    const std::function<void(const QString &method, const QJsonObject &params)> &call) {
+    if (!FRecorder)
+        return;
+    // Held until they are told what to record: frames of other sites and
+    // workers, whose requests the page's session does not see once anything
+    // is attached.
+    call(u"Target.setAutoAttach"_s, {{u"autoAttach"_s, true},
+                                     {u"waitForDebuggerOnStart"_s, true},
+                                     {u"flatten"_s, true},
+                                     {u"filter"_s, QJsonArray{QJsonObject{{u"type"_s, u"iframe"_s}},
+                                                              QJsonObject{{u"type"_s, u"worker"_s}}}}});
+}
+
+void TChromiumRecording::attached(const QJsonObject &params) {
+    const QString session = params.value(u"sessionId"_s).toString();
+    if (session.isEmpty() || !FConnection)
+        return;
+    const TCommand send = frameCommand(session);
+    if (FRecorder) {
+        FFrames.insert(session);
+        send(u"Network.enable"_s, {}, {});
+        send(u"Network.setCacheDisabled"_s, {{u"cacheDisabled"_s, true}}, {});
+        send(u"Fetch.enable"_s,
+             {{u"patterns"_s,
+               QJsonArray{QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Response"_s}}}}},
+             {});
+        preparePage([&send](const QString &method, const QJsonObject &p) { send(method, p, {}); });
+    }
+    send(u"Runtime.runIfWaitingForDebugger"_s, {}, {});
+}
+
+bool TChromiumRecording::frameEvent(const QString &sessionId, const QString &method,
+                                    const QJsonObject &params) {
+    if (!FFrames.contains(sessionId))
+        return false;
+    if (method == u"Fetch.requestPaused"_s) {
+        const TCommand send = frameCommand(sessionId);
+        const QString requestId = params.value(u"requestId"_s).toString();
+        pausedIn(send, params, [send, requestId] {
+            send(u"Fetch.continueRequest"_s, {{u"requestId"_s, requestId}}, {});
+        });
+    } else if (method == u"Target.attachedToTarget"_s) {
+        attached(params);
+    } else if (method == u"Target.detachedFromTarget"_s) {
+        FFrames.remove(params.value(u"sessionId"_s).toString());
+    } else {
+        networkEvent(method, params);
+    }
+    return true;
+}
+
 void TChromiumRecording::pageGone() {
+    FFrames.clear();
     if (FRecorder)
         for (const int handle : std::as_const(FStreams))
             FRecorder->close(handle, TBodyEnd::BrokenOff);

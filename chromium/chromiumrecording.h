@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -14,12 +16,15 @@ class TExchangeRecorder;
 // is archived. Each answer is held before the page gets it: a small body is
 // read whole then, a long one (or one of unknown length) is streamed as the
 // page reads it; either way the page gets the whole body, whatever the
-// recorder keeps of it. A page's downloads are not recorded.
+// recorder keeps of it. A page's downloads are not recorded. Frames of other
+// sites, which Chromium runs apart, are attached as they start and recorded
+// alike.
 class TChromiumRecording {
 public:
     using TCommand = std::function<void(const QString &method, const QJsonObject &params,
                                         TDevToolsConnection::TReply reply)>;
-    explicit TChromiumRecording(TCommand command) : FCommand(std::move(command)) {}
+    TChromiumRecording(TCommand command, TDevToolsConnection *connection)
+        : FCommand(std::move(command)), FConnection(connection) {}
 
     void setRecorder(TExchangeRecorder *recorder) { FRecorder = recorder; }
     bool active() const { return FRecorder != nullptr; }
@@ -29,13 +34,24 @@ public:
     void paused(const QJsonObject &params, std::function<void()> then);
     // The page's Network events: the pieces and ends of streamed bodies.
     void networkEvent(const QString &method, const QJsonObject &params);
+    // What the page's session is told before its load: frames of other sites are attached.
+    void preparePage(const std::function<void(const QString &method, const QJsonObject &params)> &call);
+    // A frame of the page attached (Target.attachedToTarget): recorded as the page is.
+    void attached(const QJsonObject &params);
+    // An event of a session; true when it was an attached frame's, and taken.
+    bool frameEvent(const QString &sessionId, const QString &method, const QJsonObject &params);
     // The page went: bodies still coming end as broken off.
     void pageGone();
 
 private:
-    void readWhole(int handle, const QString &requestId, std::function<void()> then);
+    void pausedIn(const TCommand &command, const QJsonObject &params, std::function<void()> then);
+    void readWhole(const TCommand &command, int handle, const QString &requestId, std::function<void()> then);
+    TCommand frameCommand(const QString &sessionId) const;
 
     TCommand FCommand;
+    QPointer<TDevToolsConnection> FConnection;
+    // The sessions of the page's frames of other sites.
+    QSet<QString> FFrames;
     TExchangeRecorder *FRecorder = nullptr;
     // Streamed bodies by their Network request id.
     QHash<QString, int> FStreams;

@@ -28,9 +28,9 @@ constexpr int kUnresponsiveMs = 5000;
 TChromiumBrowser::TChromiumBrowser(TDevToolsPipe *pipe, QObject *parent)
     : TBrowserEngine(parent), FPipe(pipe), FScreencast(new TChromiumScreencast(this)),
       FCapture(new TChromiumCapture(this, this)),
-      FRecording([this](const QString &method, const QJsonObject &params, TDevToolsConnection::TReply reply) {
-          command(method, params, std::move(reply));
-      }) {
+      FRecording([this](const QString &method, const QJsonObject &params,
+                        TDevToolsConnection::TReply reply) { command(method, params, std::move(reply)); },
+                 FPipe->connection()) {
     connect(FCapture, &TChromiumCapture::printFinished, this, &TBrowserEngine::PdfPrintFinished);
     connect(FCapture, &TChromiumCapture::archiveSaved, this, &TBrowserEngine::ArchiveSaved);
     connect(FPipe->connection(), &TDevToolsConnection::event, this, &TChromiumBrowser::onBrowserEvent);
@@ -152,6 +152,9 @@ void TChromiumBrowser::prepare(std::function<void(TDevToolsSession *page, const 
                             QJsonObject{{u"urlPattern"_s, u"*"_s}, {u"requestStage"_s, u"Response"_s}});
                         page->call(u"Network.setBypassServiceWorker"_s, {{u"bypass"_s, true}});
                         page->call(u"Network.setCacheDisabled"_s, {{u"cacheDisabled"_s, true}});
+                        FRecording.preparePage([page](const QString &method, const QJsonObject &params) {
+                            page->call(method, params);
+                        });
                     }
                     page->call(u"Fetch.enable"_s, {{u"patterns"_s, patterns},
                                                    {u"handleAuthRequests"_s, !FOptions.user.isEmpty()}});
@@ -477,6 +480,9 @@ void TChromiumBrowser::failLoad(const QString &error, int httpStatus) {
 
 void TChromiumBrowser::onBrowserEvent(const QString &sessionId, const QString &method,
                                       const QJsonObject &params) {
+    // A frame of another site recorded for the archive: its events are the recording's.
+    if (FRecording.frameEvent(sessionId, method, params))
+        return;
     // Downloads are the browser's: each page takes those its own frame started.
     if (!sessionId.isEmpty() || method != u"Browser.downloadWillBegin"_s || !FPage ||
         params.value(u"frameId"_s).toString() != FPage->target())
@@ -529,6 +535,10 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
             FRecording.paused(params, [this, params] { responsePaused(params); });
         else
             requestPaused(params);
+    } else if (method == u"Target.attachedToTarget"_s) {
+        FRecording.attached(params);
+    } else if (method == u"Target.detachedFromTarget"_s) {
+        FRecording.frameEvent(params.value(u"sessionId"_s).toString(), method, params);
     } else if (method == u"Network.dataReceived"_s) {
         FRecording.networkEvent(method, params);
     } else if (method == u"Network.requestWillBeSent"_s) {

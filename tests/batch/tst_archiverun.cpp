@@ -28,11 +28,18 @@ namespace {
 const QByteArray kPage =
     "<html><head><title>Archived</title><link rel=stylesheet href=/s.css></head><body>"
     "<p>archived page</p><img src=/i.png><iframe src=/frame></iframe><script>"
-    "Promise.all([fetch('/d.json').then(r => r.json()), fetch('/big').then(r => r.text())]).then(([j, t]) => "
-    "{"
+    // A frame of another site (another host name), and a worker that fetches.
+    "const f = document.createElement('iframe'); f.src = 'http://localhost:' + location.port + '/other';"
+    "document.body.appendChild(f);"
+    "const w = new Worker('/w.js'); const worked = new Promise(done => { w.onmessage = done; });"
+    "Promise.all([fetch('/d.json').then(r => r.json()), fetch('/big').then(r => r.text()), worked])"
+    ".then(([j, t]) => {"
     " const p = document.createElement('p'); p.textContent = j.word + ' big ' + t.length;"
     " document.body.appendChild(p); window.done = true; });</script></body></html>";
 const QByteArray kFrame = "<html><body><p>in the frame</p></body></html>";
+const QByteArray kOtherSite =
+    "<html><body><p>another site</p><script>fetch('/from-frame')</script></body></html>";
+const QByteArray kWorker = "fetch('/from-worker').then(r => r.text()).then(t => postMessage(t));";
 const QByteArray kSecond = "<html><head><title>Second</title></head><body><p>second page</p>"
                            "<script>window.done = true;</script></body></html>";
 const QByteArray kStyle = "p { color: rgb(0, 0, 255); } /* the style of the archived page */";
@@ -103,6 +110,7 @@ private:
     QByteArray FErrors;
     QList<TReportRow> FRows;
     QJsonObject FWacz;
+    QJsonObject FFullWacz;
     QByteArray FBig;
 };
 
@@ -114,6 +122,10 @@ void TestArchiveRun::initTestCase() {
     FServer.setStatus("/start", "302 Found");
     FServer.setPage("/page", kPage);
     FServer.setPage("/frame", kFrame);
+    FServer.setPage("/other", kOtherSite);
+    FServer.setPage("/from-frame", "framed data", "Content-Type: text/plain\r\n");
+    FServer.setPage("/w.js", kWorker, "Content-Type: application/javascript\r\n");
+    FServer.setPage("/from-worker", "worker data", "Content-Type: text/plain\r\n");
     FServer.setPage("/second", kSecond);
     FServer.setPage("/s.css", gzipped(kStyle), "Content-Type: text/css\r\nContent-Encoding: gzip\r\n");
     FServer.setPage("/i.png", png(), "Content-Type: image/png\r\n");
@@ -137,33 +149,63 @@ void TestArchiveRun::initTestCase() {
     QString error;
     FWacz = ReadWacz(out(u"run.wacz"_s), &error);
     QVERIFY2(!FWacz.isEmpty(), qPrintable(error + QString::fromUtf8(FErrors)));
+    // The same list through the full Chromium, which runs frames of other
+    // sites apart: what every address served is recorded there too.
+    QProcessEnvironment full;
+    full.insert(u"GLINTPAGE_CHROMIUM"_s, u"/usr/bin/chromium"_s);
+    QByteArray fullErrors;
+    QCOMPARE(
+        FInstall.run({u"--batch=list.txt"_s, u"--output-dir=full"_s, u"--retries=0"_s, u"--fresh-profile"_s,
+                      u"--delay=0"_s, u"--wait-for-js=window.done === true"_s, u"--archive=full/run.wacz"_s},
+                     &fullErrors, full),
+        0);
+    FFullWacz = ReadWacz(FInstall.dir.filePath(u"full/run.wacz"_s), &error);
+    QVERIFY2(!FFullWacz.isEmpty(), qPrintable(error + QString::fromUtf8(fullErrors)));
 }
 
 void TestArchiveRun::everyAnswerIsRecorded_data() {
+    QTest::addColumn<bool>("full");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("the entry's redirect") << u"/start"_s << 302 << QByteArray();
-    QTest::newRow("the page it led to") << u"/page"_s << 200 << kPage;
-    QTest::newRow("a gzip stylesheet, decoded") << u"/s.css"_s << 200 << kStyle;
-    QTest::newRow("an image") << u"/i.png"_s << 200 << png();
-    QTest::newRow("what the script fetched, of no stated length") << u"/d.json"_s << 200 << kJson;
-    QTest::newRow("a frame") << u"/frame"_s << 200 << kFrame;
-    QTest::newRow("the second entry") << u"/second"_s << 200 << kSecond;
+    for (const bool full : {false, true}) {
+        const char *binary = full ? "chromium" : "default";
+        QTest::addRow("%s, the entry's redirect", binary) << full << u"/start"_s << 302 << QByteArray();
+        QTest::addRow("%s, the page it led to", binary) << full << u"/page"_s << 200 << kPage;
+        QTest::addRow("%s, a gzip stylesheet, decoded", binary) << full << u"/s.css"_s << 200 << kStyle;
+        QTest::addRow("%s, an image", binary) << full << u"/i.png"_s << 200 << png();
+        QTest::addRow("%s, what the script fetched, of no stated length", binary)
+            << full << u"/d.json"_s << 200 << kJson;
+        QTest::addRow("%s, a frame", binary) << full << u"/frame"_s << 200 << kFrame;
+        QTest::addRow("%s, a frame of another site", binary)
+            << full << u"localhost/other"_s << 200 << kOtherSite;
+        QTest::addRow("%s, what that frame fetched", binary)
+            << full << u"localhost/from-frame"_s << 200 << QByteArray("framed data");
+        QTest::addRow("%s, a worker's script", binary) << full << u"/w.js"_s << 200 << kWorker;
+        QTest::addRow("%s, what the worker fetched", binary)
+            << full << u"/from-worker"_s << 200 << QByteArray("worker data");
+        QTest::addRow("%s, the second entry", binary) << full << u"/second"_s << 200 << kSecond;
+    }
 }
 
 void TestArchiveRun::everyAnswerIsRecorded() {
+    QFETCH(bool, full);
     QFETCH(QString, path);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QVERIFY2(FExit == 0, FErrors.constData());
-    const QList<QJsonObject> responses = RecordsOf(FWacz, u"response"_s, FServer.url(path));
+    const QJsonObject &wacz = full ? FFullWacz : FWacz;
+    // "localhost/PATH": the server under its other name, another site to the browser.
+    QString url = FServer.url(path);
+    if (path.startsWith(u"localhost"_s))
+        url = FServer.url(path.mid(9)).replace(u"127.0.0.1"_s, u"localhost"_s);
+    const QList<QJsonObject> responses = RecordsOf(wacz, u"response"_s, url);
     QCOMPARE(responses.size(), 1);
     QCOMPARE(responses.first()[u"status"_s].toInt(), status);
     QCOMPARE(responses.first()[u"payload_sha256"_s].toString(), hex(body));
     QCOMPARE(responses.first()[u"payload_length"_s].toInt(), body.size());
     QCOMPARE(responses.first()[u"truncated"_s].toString(), QString());
-    QCOMPARE(RecordsOf(FWacz, u"request"_s, FServer.url(path)).size(), 1);
+    QCOMPARE(RecordsOf(wacz, u"request"_s, url).size(), 1);
 }
 
 void TestArchiveRun::digestsIndexAndPackageCheck() {
