@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what Glintpage needs, checks the formatting, builds with warnings
-# as errors and runs the whole test suite; then builds again with the
-# address and undefined-behaviour sanitizers (scripts/build-sanitize.sh) and
-# runs the tests that do not start the browser engine (Chromium brings its own
-# allocator and cannot run under them). As root the tests run in a network
+# as errors and runs the whole test suite; beside it, at the lowest priority,
+# it builds again with the address and undefined-behaviour sanitizers
+# (scripts/build-sanitize.sh) and runs the tests that do not start the
+# browser engine (Chromium brings its own allocator and cannot run under
+# them). As root the tests run in a network
 # namespace of their own that has only a loopback device, so nothing a test or
 # the browser engine does can leave the machine. GLINTPAGE_SANITIZE=0 skips
 # the sanitizer run. Last, every fuzz target runs briefly, from the same
@@ -35,8 +36,10 @@ stop_load() {
     for pid in $busy_pids; do kill "$pid" 2>/dev/null || true; done
     busy_pids=""
 }
+beside_pid=""
 cleanup() {
     stop_load
+    [ -z "$beside_pid" ] || kill "$beside_pid" 2>/dev/null || true
     [ -z "$cupsd_pid" ] || kill "$cupsd_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -79,31 +82,63 @@ if [ "$(id -u)" -eq 0 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; then
     done
 fi
 
+# The sanitizer build makes its tests and the fuzzers, which share its libraries.
+sanitize_targets=""
+[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
+[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
+# The sanitizer build, its suite and the fuzz targets run beside the main
+# suite, at the lowest priority: they take the processor time the main
+# suite's tests leave while they wait for a page, a time-out or a child
+# process, and give it back whenever a test wants it. Their own times go to
+# a file, their output to a log that is shown when one of them fails.
+beside_log="${GLINTPAGE_BUILD_DIR:-build}/beside-the-main-suite.log"
+beside_times="${GLINTPAGE_BUILD_DIR:-build}/beside-the-main-suite.times"
+: >"$beside_log"
+: >"$beside_times"
+beside() {
+    renice -n 19 -p "$(exec sh -c 'echo $PPID')" >/dev/null
+    began=$(date +%s)
+    lap() {
+        now=$(date +%s)
+        printf '  %-50s %5d s\n' "$1" $((now - began)) >>"$beside_times"
+        began=$now
+    }
+    if [ -n "$sanitize_targets" ]; then
+        # shellcheck disable=SC2086
+        scripts/build-sanitize.sh $sanitize_targets || return 1
+        lap "the sanitizer build (its tests and the fuzzers)"
+    fi
+    if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
+        (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@") || return 1
+        lap "the sanitizer suite"
+    fi
+    if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
+        scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}" || return 1
+        lap "the fuzz targets"
+    fi
+}
+beside "$@" >"$beside_log" 2>&1 &
+beside_pid=$!
+
 start_load
-(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@")
+main_status=0
+(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@") || main_status=$?
 stop_load
 end_stage "the main suite"
 # The five tests that took longest, where the time of the suite goes first.
 slowest=$(awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /^Test time = /{printf "  %-50s %5.0f s\n", name, $4}' \
     "${GLINTPAGE_BUILD_DIR:-build}/Testing/Temporary/LastTest.log" | sort -k2 -rn | head -5)
-# The sanitizer build makes its tests and the fuzzers, which share its libraries.
-sanitize_targets=""
-[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
-[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
-if [ -n "$sanitize_targets" ]; then
-    # shellcheck disable=SC2086
-    scripts/build-sanitize.sh $sanitize_targets >/dev/null
-    end_stage "the sanitizer build (its tests and the fuzzers)"
+beside_status=0
+wait "$beside_pid" || beside_status=$?
+beside_pid=""
+end_stage "what ran beside it, after the main suite ended"
+if [ "$beside_status" != 0 ]; then
+    cat "$beside_log"
+    echo "test: the sanitizer build, its suite or the fuzz targets failed (above; $beside_log)" >&2
+    exit 1
 fi
-if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
-    start_load
-    (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@")
-    stop_load
-    end_stage "the sanitizer suite"
-fi
-if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
-    scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}"
-    end_stage "the fuzz targets"
-fi
+[ "$main_status" = 0 ] || exit "$main_status"
+grep -E "^fuzz: " "$beside_log" || true
 printf '\ntest: every stage passed\n%s' "$stage_times"
+printf '\ntest: beside the main suite, from its start\n%s' "$(cat "$beside_times")"
 printf '\ntest: the slowest tests of the main suite\n%s\n' "$slowest"
