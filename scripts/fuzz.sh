@@ -13,7 +13,9 @@ WHICH="${1:-all}"
 SECONDS_EACH="${2:-20}"
 BUILD=build-sanitize
 
-scripts/build-sanitize.sh glintpage_fuzzers >/dev/null
+# GLINTPAGE_FUZZ_BUILT=1: the caller built them already (and may be building
+# the same folder on), so this run builds nothing.
+[ "${GLINTPAGE_FUZZ_BUILT:-0}" = 1 ] || scripts/build-sanitize.sh glintpage_fuzzers >/dev/null
 
 if [ "$WHICH" = all ]; then
     TARGETS=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')

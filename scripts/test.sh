@@ -4,12 +4,12 @@
 # it builds again with the address and undefined-behaviour sanitizers
 # (scripts/build-sanitize.sh) and runs the tests that do not start the
 # browser engine (Chromium brings its own allocator and cannot run under
-# them). As root the tests run in a network
-# namespace of their own that has only a loopback device, so nothing a test or
-# the browser engine does can leave the machine. GLINTPAGE_SANITIZE=0 skips
-# the sanitizer run. Last, every fuzz target runs briefly, from the same
-# sanitizer build (GLINTPAGE_FUZZ_SECONDS each, 20 by default; 0 skips them),
-# so a parser that crashes on an input it once survived is caught here.
+# them), and every fuzz target runs briefly from the same sanitizer build
+# (GLINTPAGE_FUZZ_SECONDS each, 20 by default; 0 skips them), so a parser
+# that crashes on an input it once survived is caught here.
+# GLINTPAGE_SANITIZE=0 skips the sanitizer suite. As root the tests run in a
+# network namespace of their own that has only a loopback device, so nothing
+# a test or the browser engine does can leave the machine.
 #
 # scripts/test.sh --under-load runs the suites (not the builds) beside twice
 # as many busy loops as the machine has cores, as on a machine doing other
@@ -82,10 +82,6 @@ if [ "$(id -u)" -eq 0 ] && ! lpstat -r 2>/dev/null | grep -q "is running"; then
     done
 fi
 
-# The sanitizer build makes its tests and the fuzzers, which share its libraries.
-sanitize_targets=""
-[ "${GLINTPAGE_SANITIZE:-1}" = 0 ] || sanitize_targets="glintpage_engine_free_tests"
-[ "${GLINTPAGE_FUZZ_SECONDS:-20}" = 0 ] || sanitize_targets="$sanitize_targets glintpage_fuzzers"
 # The sanitizer build, its suite and the fuzz targets run beside the main
 # suite, at the lowest priority: they take the processor time the main
 # suite's tests leave while they wait for a page, a time-out or a child
@@ -103,18 +99,24 @@ beside() {
         printf '  %-50s %5d s\n' "$1" $((now - began)) >>"$beside_times"
         began=$now
     }
-    if [ -n "$sanitize_targets" ]; then
-        # shellcheck disable=SC2086
-        scripts/build-sanitize.sh $sanitize_targets || return 1
-        lap "the sanitizer build (its tests and the fuzzers)"
+    # The fuzz targets first: they run for a time of their own while the
+    # sanitizer tests are built and run.
+    fuzz_pid=""
+    if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
+        scripts/build-sanitize.sh glintpage_fuzzers || return 1
+        lap "the sanitizer build of the fuzz targets"
+        GLINTPAGE_FUZZ_BUILT=1 scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}" &
+        fuzz_pid=$!
     fi
     if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
+        scripts/build-sanitize.sh glintpage_engine_free_tests || return 1
+        lap "the sanitizer build of its tests"
         (cd build-sanitize && run_ctest -j"$(nproc)" -LE webengine "$@") || return 1
         lap "the sanitizer suite"
     fi
-    if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
-        scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}" || return 1
-        lap "the fuzz targets"
+    if [ -n "$fuzz_pid" ]; then
+        wait "$fuzz_pid" || return 1
+        lap "the rest of the fuzz targets' time"
     fi
 }
 beside "$@" >"$beside_log" 2>&1 &
