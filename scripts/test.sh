@@ -11,7 +11,7 @@
 # network namespace of their own that has only a loopback device, so nothing
 # a test or the browser engine does can leave the machine.
 #
-# scripts/test.sh --under-load runs the suites (not the builds) beside twice
+# scripts/test.sh --under-load runs the main suite (and what runs beside it) beside twice
 # as many busy loops as the machine has cores, as on a machine doing other
 # work; every test must pass there too.
 set -eu

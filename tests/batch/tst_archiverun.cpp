@@ -95,6 +95,7 @@ private Q_SLOTS:
     void aStoppedRunLeavesAWholeArchive();
     void theOneShotArchives();
     void theEmbeddedEngineRefuses();
+    void replayWebPageShowsTheArchivedPageOffline();
 
 private:
     QString out(const QString &name) const { return FInstall.dir.filePath(u"out/"_s + name); }
@@ -111,6 +112,7 @@ private:
     QList<TReportRow> FRows;
     QJsonObject FWacz;
     QJsonObject FFullWacz;
+    QByteArray FWaczBytes;
     QByteArray FBig;
 };
 
@@ -147,6 +149,7 @@ void TestArchiveRun::initTestCase() {
                      &FErrors);
     FRows = DecodeReport(readAll(FInstall.dir.filePath(u"r.jsonl"_s)), true);
     QString error;
+    FWaczBytes = readAll(out(u"run.wacz"_s));
     FWacz = ReadWacz(out(u"run.wacz"_s), &error);
     QVERIFY2(!FWacz.isEmpty(), qPrintable(error + QString::fromUtf8(FErrors)));
     // The same list through the full Chromium, which runs frames of other
@@ -356,6 +359,55 @@ void TestArchiveRun::theEmbeddedEngineRefuses() {
              2);
     QVERIFY2(errors.contains("cannot archive"), errors.constData());
     QCOMPARE(outEntries(), QStringList());
+}
+
+// What a page shows inside ReplayWeb.page, found through its frames and
+// shadow roots, goes to the title of the page that embeds it.
+const QByteArray kReplayPage =
+    "<!doctype html><html><head><title>waiting</title><script src='./ui.js'></script></head><body>"
+    "<replay-web-page source='./run.wacz' url='URL' replayBase='./' embed='replayonly'"
+    " style='display:block;width:1000px;height:700px'></replay-web-page><script>"
+    "function walk(root, out) { for (const e of root.querySelectorAll('*')) {"
+    " if (e.shadowRoot) walk(e.shadowRoot, out);"
+    " if (e.tagName === 'IFRAME') { try { const d = e.contentDocument; if (!d) continue;"
+    // The replayed page's own frames show it their original addresses: every frame's text counts.
+    "  if (d.body) out.push(d.body.innerText.replace(/\\s+/g, ' '));"
+    "  walk(d, out); } catch (x) {} } } }"
+    "setInterval(() => { const found = []; walk(document, found);"
+    " if (found.length) document.title = 'REPLAYED: ' + found.join(' | '); }, 200);"
+    "</script></body></html>";
+
+void TestArchiveRun::replayWebPageShowsTheArchivedPageOffline() {
+    QVERIFY2(FExit == 0, FErrors.constData());
+    const QString replay = QStringLiteral(GLINTPAGE_TEST_PEERS) + u"/replaywebpage"_s;
+    if (!QFileInfo::exists(replay + u"/sw.js"_s))
+        QSKIP("ReplayWeb.page is not installed beside the build (scripts/install-test-peers.sh)");
+    const QString archived = FServer.url(u"/page"_s);
+    // The site is gone: what shows comes from the archive alone.
+    FServer.close();
+    TLoopbackServer player;
+    QVERIFY(player.listen());
+    for (const char *file : {"index.html", "ui.js", "sw.js"})
+        player.setPage("/"_ba + file, readAll(replay + u'/' + QLatin1String(file)),
+                       QByteArray(file).endsWith(".js") ? "Content-Type: application/javascript\r\n" : "");
+    player.setPage("/run.wacz", FWaczBytes, "Content-Type: application/wacz\r\n");
+    player.setPage("/replay.html", QByteArray(kReplayPage).replace("URL", archived.toUtf8()));
+    QVERIFY(writeAll(FInstall.dir.filePath(u"replay.txt"_s), player.url(u"/replay.html"_s).toUtf8()));
+    QDir(FInstall.dir.filePath(u"replayed"_s)).removeRecursively();
+    QByteArray errors;
+    QCOMPARE(FInstall.run({u"--batch=replay.txt"_s, u"--output-dir=replayed"_s, u"--format=html"_s,
+                           u"--fresh-profile"_s, u"--retries=0"_s, u"--delay=0"_s,
+                           u"--wait-for-js=['fetched big', 'in the frame', 'another site'].every(t => "
+                           "document.title.includes(t))"_s},
+                          &errors),
+             0);
+    const QStringList written = QDir(FInstall.dir.filePath(u"replayed"_s)).entryList({u"*.html"_s});
+    QCOMPARE(written.size(), 1);
+    const QString shown = QString::fromUtf8(readAll(FInstall.dir.filePath(u"replayed/"_s + written.first())));
+    // The page, what its script fetched (the long body as far as it was kept) and its frames.
+    for (const QString &text :
+         {u"archived page"_s, u"fetched big %1"_s.arg(kLimit), u"in the frame"_s, u"another site"_s})
+        QVERIFY2(shown.contains(text), qPrintable(text + u": "_s + shown.left(600)));
 }
 
 QTEST_MAIN(TestArchiveRun)

@@ -53,12 +53,19 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     if (!request.contains("\r\n\r\n"))
         return;
     ++FRequests;
-    const QByteArray path = request.split(' ').value(1);
+    const QByteArray method = request.split(' ').value(0);
+    QByteArray path = request.split(' ').value(1);
+    // A page asked for with a query it was not given under is the page.
+    if (!FPages.contains(path) && FPages.contains(path.left(path.indexOf('?'))))
+        path = path.left(path.indexOf('?'));
+    QByteArray range;
     FHeads.insert(path, request.left(request.indexOf("\r\n\r\n")));
     bool loggedIn = false;
     for (const QByteArray &line : request.split('\n')) {
         if (line.toLower().startsWith("cookie:"))
             FCookies.insert(path, line.mid(7).trimmed());
+        if (line.toLower().startsWith("range: bytes="))
+            range = line.mid(13).trimmed();
         if (line.toLower().startsWith("authorization: basic "))
             loggedIn = QByteArray::fromBase64(line.mid(21).trimmed()) == FLogins.value(path);
     }
@@ -71,10 +78,21 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     }
     const auto page = FPages.constFind(path);
     const bool found = page != FPages.constEnd();
-    const QByteArray body = found ? *page : QByteArray("<html><head><title>Not Found</title></head></html>");
-    const QByteArray headers = FHeaders.value(path);
-    QByteArray head =
-        "HTTP/1.1 " + FStatus.value(path, found ? "200 OK" : "404 Not Found") + "\r\n" + headers;
+    QByteArray body = found ? *page : QByteArray("<html><head><title>Not Found</title></head></html>");
+    QByteArray headers = FHeaders.value(path);
+    QByteArray status = FStatus.value(path, found ? "200 OK" : "404 Not Found");
+    // A part of a page, as the archive readers ask for it ("S-E", "S-").
+    if (found && !range.isEmpty() && !FStatus.contains(path)) {
+        const qsizetype dash = range.indexOf('-');
+        const qint64 start = range.left(dash).toLongLong();
+        const qint64 end = qMin<qint64>(
+            dash + 1 < range.size() ? range.mid(dash + 1).toLongLong() : body.size() - 1, body.size() - 1);
+        headers += "Content-Range: bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' +
+                   QByteArray::number(body.size()) + "\r\n";
+        body = body.mid(start, end - start + 1);
+        status = "206 Partial Content";
+    }
+    QByteArray head = "HTTP/1.1 " + status + "\r\n" + headers;
     if (!headers.contains("Content-Type:"))
         head += "Content-Type: text/html; charset=utf-8\r\n";
     head += "Connection: close\r\n";
@@ -86,6 +104,8 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
         FHeld.append({socket, body.mid(body.size() / 2)});
         return;
     }
+    if (method == "HEAD")
+        body.clear();
     socket->write(head + (FCutPaths.value(path) ? body.left(body.size() / 2) : body));
     socket->disconnectFromHost();
 }

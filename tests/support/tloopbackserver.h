@@ -33,6 +33,8 @@ public:
     void cutShort(const QByteArray &path) { FCutPaths.insert(path, true); }
     // A page sent without its length, to the connection's end.
     void withoutLength(const QByteArray &path) { FUnknownLength.insert(path, true); }
+    // No more connections: what a page asks of it afterwards is refused.
+    void close() { FServer.close(); }
     // The request's Cookie header as the browser sent it last, per path.
     QByteArray lastCookie(const QByteArray &path) const { return FCookies.value(path); }
     // The head (request line and headers) of the last request for a path.
