@@ -239,11 +239,14 @@ void TestChromiumHostile::pagesKeepToThemselves() {
         "addEventListener('load', () => setTimeout(() => { location.href = '/leaving?again'; }, 0))"
         "</script></body></html>");
     server.setPage("/next", "<html><head><title>Next</title></head><body>n</body></html>");
+    // The same document twice, the second time under a fragment: loaded again, not scrolled to.
+    server.setPage("/twice", "<html><head><title>Twice</title></head><body><p id='b'>t</p></body></html>");
     TInstall install;
     QVERIFY(setUp(install));
     QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
                      (QStringList{server.url(u"/dialogs"_s), server.url(u"/next"_s), server.url(u"/moving"_s),
-                                  server.url(u"/next"_s), server.url(u"/leaving"_s), server.url(u"/next"_s)})
+                                  server.url(u"/next"_s), server.url(u"/leaving"_s), server.url(u"/next"_s),
+                                  server.url(u"/twice"_s), server.url(u"/twice#b"_s)})
                          .join(u'\n')
                          .toUtf8()));
     QByteArray errors;
@@ -252,7 +255,10 @@ void TestChromiumHostile::pagesKeepToThemselves() {
          u"--retries=0"_s, u"--timeout=20"_s, u"--report=r.jsonl"_s},
         &errors);
     const QList<TReportRow> all = rows(install);
-    QCOMPARE(all.size(), 6);
+    QCOMPARE(all.size(), 8);
+    QCOMPARE(all.at(6).status, u"ok"_s);
+    QCOMPARE(all.at(7).status, u"ok"_s);
+    QCOMPARE(server.requestCount("/twice"), 2);
     for (const int i : {1, 3, 5}) {
         QCOMPARE(all.at(i).status, u"ok"_s);
         QCOMPARE(all.at(i).title, u"Next"_s);

@@ -58,6 +58,7 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     // A page asked for with a query it was not given under is the page.
     if (!FPages.contains(path) && FPages.contains(path.left(path.indexOf('?'))))
         path = path.left(path.indexOf('?'));
+    ++FRequestsOf[path];
     QByteArray range;
     FHeads.insert(path, request.left(request.indexOf("\r\n\r\n")));
     bool loggedIn = false;

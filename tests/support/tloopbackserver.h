@@ -44,6 +44,8 @@ public:
         FLogins.insert(path, userColonPassword);
     }
     int requestCount() const { return FRequests; }
+    // The requests for one path (without its query) so far.
+    int requestCount(const QByteArray &path) const { return FRequestsOf.value(path); }
 
 private:
     void serve(QTcpSocket *socket);
@@ -60,4 +62,5 @@ private:
     QHash<QByteArray, bool> FCutPaths;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
     int FRequests = 0;
+    QHash<QByteArray, int> FRequestsOf;
 };
