@@ -48,6 +48,28 @@ std::unique_ptr<TBrowserEngine> makeEngine(const QString &kind) {
     return std::make_unique<TFakeEngine>();
 }
 
+// Keeps what an engine hands a recorder, in memory: each exchange's address,
+// status, body and how the body ended.
+struct TKeptExchange {
+    QString url;
+    int status = 0;
+    QByteArray body;
+    bool closed = false;
+};
+class TKeepingRecorder : public TExchangeRecorder {
+public:
+    QList<TKeptExchange> kept;
+    qint64 bodyLimit() const override { return 1 << 20; }
+    int open(const TExchange &exchange) override {
+        kept.append({exchange.url, exchange.status, {}, false});
+        return int(kept.size()) - 1;
+    }
+    void append(int handle, const QByteArray &bytes) override { kept[handle].body += bytes; }
+    void close(int handle, TBodyEnd) override { kept[handle].closed = true; }
+    void keepFile(const QString &, const QString &, const QString &) override {}
+    void keepPage(const QString &, const QString &, const QDateTime &) override {}
+};
+
 // Loads an address and waits for the end of its load; false on time-out.
 bool loadAndWait(TBrowserEngine &engine, const QString &address) {
     QSignalSpy loads(&engine, &TBrowserEngine::LoadingStateChange);
@@ -82,6 +104,8 @@ private Q_SLOTS:
     void servedPdfIsHandedOver_data();
     void servedPdfIsHandedOver();
     void crashedPageAnswersWhatWasAsked_data();
+    void recordsWhatItLoadsOrSaysWhyNot_data();
+    void recordsWhatItLoadsOrSaysWhyNot();
     void crashedPageAnswersWhatWasAsked();
 
 private:
@@ -605,6 +629,49 @@ void TestEngineContract::flexAndGridBreakBetweenLines() {
     engine->GetSource([&source](const QString &html, const QString &) { source = html; });
     QTRY_VERIFY(!source.isEmpty());
     QVERIFY2(!source.contains(u"glintpage"_s), qPrintable(source.left(400)));
+}
+
+// An engine that can see what its pages receive records every answer, body
+// and all, while it has a recorder, and nothing once it has none; one that
+// cannot says why, at once.
+void TestEngineContract::recordsWhatItLoadsOrSaysWhyNot_data() {
+    engines();
+}
+
+void TestEngineContract::recordsWhatItLoadsOrSaysWhyNot() {
+    QFETCH(QString, kind);
+    TLoopbackServer server;
+    QVERIFY(server.listen());
+    const QByteArray page = "<html><head><title>Kept</title></head><body><p>kept page</p></body></html>";
+    server.setPage("/kept", page);
+    server.setPage("/after", "<html><head><title>After</title></head><body>after</body></html>");
+    auto engine = makeEngine(kind);
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy created(engine.get(), &TBrowserEngine::AfterCreated);
+    QVERIFY(engine->CreateBrowser(&host));
+    QVERIFY(created.wait(60000));
+    TKeepingRecorder recorder;
+    const QString refused = engine->SetRecorder(&recorder);
+    const bool sees = kind == u"chromium"_s || kind == u"shell"_s;
+    QCOMPARE(refused.isEmpty(), sees);
+    if (!sees) {
+        QVERIFY(loadAndWait(*engine, server.url(u"/kept"_s)));
+        QVERIFY(recorder.kept.isEmpty());
+        return;
+    }
+    QVERIFY(loadAndWait(*engine, server.url(u"/kept"_s)));
+    const auto found = std::find_if(recorder.kept.cbegin(), recorder.kept.cend(),
+                                    [&](const TKeptExchange &e) { return e.url == server.url(u"/kept"_s); });
+    QVERIFY(found != recorder.kept.cend());
+    QCOMPARE(found->status, 200);
+    QCOMPARE(found->body, page);
+    QVERIFY(found->closed);
+    QCOMPARE(engine->SetRecorder(nullptr), QString());
+    const qsizetype before = recorder.kept.size();
+    QVERIFY(loadAndWait(*engine, server.url(u"/after"_s)));
+    QCOMPARE(recorder.kept.size(), before);
 }
 
 #include "tst_enginecontract.moc"
