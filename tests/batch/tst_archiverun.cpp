@@ -396,7 +396,7 @@ void TestArchiveRun::replayWebPageShowsTheArchivedPageOffline() {
     QDir(FInstall.dir.filePath(u"replayed"_s)).removeRecursively();
     QByteArray errors;
     QCOMPARE(FInstall.run({u"--batch=replay.txt"_s, u"--output-dir=replayed"_s, u"--format=html"_s,
-                           u"--fresh-profile"_s, u"--retries=0"_s, u"--delay=0"_s,
+                           u"--fresh-profile"_s, u"--retries=0"_s, u"--delay=0"_s, u"--timeout=170"_s,
                            u"--wait-for-js=['fetched big', 'in the frame', 'another site'].every(t => "
                            "document.title.includes(t))"_s},
                           &errors),

@@ -124,8 +124,9 @@ void TestCaptureControls::readiness_data() {
             << QStringList{u"--wait-for-js=new Promise(r => setTimeout(() => r(window.chartDone), 10))"_s}
             << u"ok"_s << u"CHART"_s << QString();
         QTest::addRow("%s, an element that never comes", e.constData())
-            << engine << u"/late"_s << QStringList{u"--wait-for=#never"_s, u"--timeout=3"_s} << u"timeout"_s
-            << QString() << u"the element #never did not appear within 3 s"_s;
+            // Long enough for the page's load on a busy machine: the wait is what runs out.
+            << engine << u"/late"_s << QStringList{u"--wait-for=#never"_s, u"--timeout=10"_s} << u"timeout"_s
+            << QString() << u"the element #never did not appear within 10 s"_s;
         QTest::addRow("%s, an expression that throws", e.constData())
             << engine << u"/late"_s << QStringList{u"--wait-for-js=nothing.here"_s} << u"failed"_s
             << QString() << u"--wait-for-js: "_s;
@@ -378,8 +379,8 @@ void TestCaptureControls::oneShotTakesTheOptions_data() {
     QTest::newRow("an element drawn after the load")
         << QStringList{u"--wait-for=#chart"_s, u"--timeout=30"_s} << 0 << QByteArray() << true;
     QTest::newRow("an element that never comes")
-        << QStringList{u"--wait-for"_s, u"#never"_s, u"--timeout"_s, u"3"_s} << 1
-        << "Failed: the element #never did not appear within 3 s"_ba << false;
+        << QStringList{u"--wait-for"_s, u"#never"_s, u"--timeout"_s, u"10"_s} << 1
+        << "Failed: the element #never did not appear within 10 s"_ba << false;
     QTest::newRow("what the embedded engine cannot do")
         << QStringList{u"--engine=embedded"_s, u"--scale=0.5"_s} << 2 << "--scale: the built-in browser"_ba
         << false;

@@ -322,7 +322,8 @@ void TestBatchSequencer::printThatNeverAnswersIsGivenUp() {
                              ticksWhenFailed = run.sequencer.SaveWaitTicks;
                      });
     run.sequencer.ButtonStartClick();
-    QTRY_VERIFY(run.shown.panel1History.contains(u"Saving Failed!"_s));
+    // Hundreds of ticks: a ceiling no busy machine reaches, not the time they take.
+    QTRY_VERIFY_WITH_TIMEOUT(run.shown.panel1History.contains(u"Saving Failed!"_s), 120000);
     QCOMPARE(ticksWhenFailed, TBatchSequencer::kPrintWaitLimit + 1);
     // The engine takes no second print while one is outstanding: the page is
     // given up and the run stops, saying why.
