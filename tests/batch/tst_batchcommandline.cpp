@@ -452,7 +452,9 @@ void TestBatchCommandLine::failedPagesAreFailedRows() {
                  {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=pdf"_s, u"--delay=0"_s,
                   // Retries are the runner's rule, tried on the fake engine
                   // (tst_batchrunner); once is what each failure costs here.
-                  u"--timeout=5"_s, u"--retries=0"_s, u"--naming=title"_s, u"--report=r.jsonl"_s,
+                  // The time-out also bounds Chromium's start: long enough
+                  // for a busy machine.
+                  u"--timeout=10"_s, u"--retries=0"_s, u"--naming=title"_s, u"--report=r.jsonl"_s,
                   u"--engine="_s + engine},
                  &errors),
              1);
