@@ -1,11 +1,11 @@
 #include "archive/twaczrecorder.h"
 
-#include "app/filedigest.h"
 #include "app/partfile.h"
 #include "archive/surt.h"
 #include "archive/zipwriter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,10 +145,10 @@ QByteArray digestOf(const QByteArray &start, QIODevice *rest, qint64 size) {
 
 } // namespace
 
-TWaczRecorder::TWaczRecorder(const QString &target, const QString &software, qint64 bodyLimit,
-                             qint64 fileLimit)
-    : FTarget(QFileInfo(target).absoluteFilePath()), FSoftware(software), FBodyLimit(bodyLimit),
-      FFileLimit(fileLimit) {}
+TWaczRecorder::TWaczRecorder(const QString &target, qint64 bodyLimit, qint64 fileLimit)
+    : FTarget(QFileInfo(target).absoluteFilePath()),
+      FSoftware(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion()),
+      FBodyLimit(bodyLimit), FFileLimit(fileLimit) {}
 
 TWaczRecorder::~TWaczRecorder() = default;
 
@@ -186,37 +186,41 @@ bool TWaczRecorder::nextFile() {
     FWarc = std::make_unique<TWarcFile>();
     if (!FWarc->open(FFolder->filePath(name)))
         return fail(FWarc->error());
-    const QByteArray info = "software: " + FSoftware.toUtf8() +
-                            "\r\nformat: WARC File Format 1.1\r\n"
-                            "conformsTo: http://iipc.github.io/warc-specifications/specifications/"
-                            "warc-format/warc-1.1/\r\n";
-    FWarcinfoId = recordId();
-    const QByteArray header = "WARC/1.1\r\nWARC-Type: warcinfo\r\nWARC-Record-ID: " + FWarcinfoId +
-                              "\r\nWARC-Date: " + warcDate(QDateTime::currentDateTimeUtc()) +
-                              "\r\nWARC-Filename: " + name.toUtf8() +
-                              "\r\nContent-Type: application/warc-fields\r\nWARC-Block-Digest: " +
-                              sha256Label(digestOf(info, nullptr, 0)) +
-                              "\r\nContent-Length: " + QByteArray::number(info.size()) + "\r\n\r\n";
-    qint64 offset = 0, length = 0;
-    if (!FWarc->write(header, info, nullptr, 0, &offset, &length))
-        return fail(FWarc->error());
+    // Each file begins by saying what wrote it; the records after it name it.
+    const QByteArray info = "software: " + FSoftware.toUtf8() + "\r\nformat: WARC File Format 1.1\r\n";
+    const QByteArray infoId = recordId();
+    FWarcinfoId.clear();
+    TWritten written;
+    if (!writeRecord("warcinfo", {}, QDateTime::currentDateTimeUtc(),
+                     {"WARC-Record-ID: " + infoId, "WARC-Filename: " + name.toUtf8(),
+                      "Content-Type: application/warc-fields"},
+                     info, nullptr, 0, false, &written))
+        return false;
+    FWarcinfoId = infoId;
     return true;
 }
 
 bool TWaczRecorder::writeRecord(const QByteArray &type, const QString &uri, const QDateTime &time,
                                 const QList<QByteArray> &fields, const QByteArray &start, QIODevice *rest,
-                                qint64 size, qint64 *offset, qint64 *length) {
+                                qint64 size, bool blockIsPayload, TWritten *written) {
     if (!FError.isEmpty() || !FWarc)
         return false;
-    if (FWarc->size() >= FFileLimit && !nextFile())
+    if (FWarc->size() >= FFileLimit && !FWarcinfoId.isEmpty() && !nextFile())
         return false;
-    QByteArray header = "WARC/1.1\r\nWARC-Type: " + type + "\r\nWARC-Target-URI: " + uri.toUtf8() +
-                        "\r\nWARC-Date: " + warcDate(time) + "\r\nWARC-Warcinfo-ID: " + FWarcinfoId + "\r\n";
+    QByteArray header = "WARC/1.1\r\nWARC-Type: " + type + "\r\n";
+    if (!uri.isEmpty())
+        header += "WARC-Target-URI: " + uri.toUtf8() + "\r\n";
+    header += "WARC-Date: " + warcDate(time) + "\r\n";
+    if (!FWarcinfoId.isEmpty())
+        header += "WARC-Warcinfo-ID: " + FWarcinfoId + "\r\n";
     for (const QByteArray &field : fields)
         header += field + "\r\n";
-    header += "WARC-Block-Digest: " + sha256Label(digestOf(start, rest, size)) +
+    written->digest = sha256Label(digestOf(start, rest, size));
+    if (blockIsPayload)
+        header += "WARC-Payload-Digest: " + written->digest + "\r\n";
+    header += "WARC-Block-Digest: " + written->digest +
               "\r\nContent-Length: " + QByteArray::number(start.size() + size) + "\r\n\r\n";
-    if (!FWarc->write(header, start, rest, size, offset, length))
+    if (!FWarc->write(header, start, rest, size, &written->offset, &written->length))
         return fail(FWarc->error());
     return true;
 }
@@ -291,50 +295,46 @@ void TWaczRecorder::close(int handle, TBodyEnd end) {
         fields.append("WARC-Truncated: length");
     else if (end == TBodyEnd::BrokenOff)
         fields.append("WARC-Truncated: disconnect");
-    qint64 offset = 0, length = 0;
+    TWritten response;
     if (!writeRecord("response", exchange.url, exchange.time, fields, responseHead(exchange, body->size),
-                     rest, body->size, &offset, &length))
+                     rest, body->size, false, &response))
         return;
     index(exchange.url, exchange.time,
           {{u"mime"_s, QString::fromLatin1(mimeOf(exchange.responseHeaders))},
            {u"status"_s, QString::number(exchange.status)},
            {u"digest"_s, QString::fromLatin1(sha256Label(body->payload.result().toHex()))},
-           {u"offset"_s, QString::number(offset)},
-           {u"length"_s, QString::number(length)}});
+           {u"offset"_s, QString::number(response.offset)},
+           {u"length"_s, QString::number(response.length)}});
     QBuffer sent;
     sent.setData(exchange.requestBody);
     sent.open(QIODevice::ReadOnly);
-    qint64 requestOffset = 0, requestLength = 0;
+    TWritten request;
     writeRecord("request", exchange.url, exchange.time,
                 {"WARC-Record-ID: " + requestId, "WARC-Concurrent-To: " + responseId,
                  "Content-Type: application/http; msgtype=request"},
-                requestHead(exchange), &sent, exchange.requestBody.size(), &requestOffset, &requestLength);
+                requestHead(exchange), &sent, exchange.requestBody.size(), false, &request);
 }
 
 void TWaczRecorder::keepFile(const QString &uri, const QString &mimeType, const QString &path) {
     if (!FError.isEmpty())
         return;
-    QString error;
-    const QByteArray hex = FileSha256(path, &error);
     QFile file(path);
-    if (hex.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        fail(u"%1 cannot be read into the archive: %2"_s.arg(path,
-                                                             hex.isEmpty() ? error : file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(u"%1 cannot be read into the archive: %2"_s.arg(path, file.errorString()));
         return;
     }
-    const QByteArray digest = sha256Label(hex);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    qint64 offset = 0, length = 0;
+    // The block is the file: its digest is the payload's too.
+    TWritten written;
     if (!writeRecord("resource", uri, now,
-                     {"WARC-Record-ID: " + recordId(), "Content-Type: " + mimeType.toUtf8(),
-                      "WARC-Payload-Digest: " + digest},
-                     {}, &file, file.size(), &offset, &length))
+                     {"WARC-Record-ID: " + recordId(), "Content-Type: " + mimeType.toUtf8()}, {}, &file,
+                     file.size(), true, &written))
         return;
     index(uri, now,
           {{u"mime"_s, mimeType},
-           {u"digest"_s, QString::fromLatin1(digest)},
-           {u"offset"_s, QString::number(offset)},
-           {u"length"_s, QString::number(length)}});
+           {u"digest"_s, QString::fromLatin1(written.digest)},
+           {u"offset"_s, QString::number(written.offset)},
+           {u"length"_s, QString::number(written.length)}});
 }
 
 void TWaczRecorder::keepPage(const QString &url, const QString &title, const QDateTime &time) {

@@ -24,8 +24,9 @@ public:
     static constexpr qint64 kDefaultBodyLimit = 100LL * 1000 * 1000;
     static constexpr qint64 kDefaultFileLimit = 1000LL * 1000 * 1000;
 
-    TWaczRecorder(const QString &target, const QString &software, qint64 bodyLimit = kDefaultBodyLimit,
-                  qint64 fileLimit = kDefaultFileLimit);
+    // The archive names the program by the application's name and version.
+    explicit TWaczRecorder(const QString &target, qint64 bodyLimit = kDefaultBodyLimit,
+                           qint64 fileLimit = kDefaultFileLimit);
     ~TWaczRecorder() override;
 
     // Makes the folder the records go to; the reason when it cannot.
@@ -53,10 +54,18 @@ private:
         bool cut = false;
         QCryptographicHash payload{QCryptographicHash::Sha256};
     };
-    // Writes a record with the block start + the size bytes of rest.
+    // Where a record went in its file, and its block's digest ("sha256:...").
+    struct TWritten {
+        qint64 offset = 0;
+        qint64 length = 0;
+        QByteArray digest;
+    };
+    // Writes a record (without a target for an empty uri) with the block
+    // start + the size bytes of rest, whose digest is the payload's too when
+    // blockIsPayload.
     bool writeRecord(const QByteArray &type, const QString &uri, const QDateTime &time,
                      const QList<QByteArray> &fields, const QByteArray &start, QIODevice *rest, qint64 size,
-                     qint64 *offset, qint64 *length);
+                     bool blockIsPayload, TWritten *written);
     bool nextFile();
     void index(const QString &uri, const QDateTime &time, const QJsonObject &fields);
     bool fail(const QString &why);

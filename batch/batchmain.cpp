@@ -220,9 +220,7 @@ int RunBatch(int argc, char **argv, const QStringList &arguments) {
     int exitCode = 0;
     std::unique_ptr<TWaczRecorder> archive;
     if (!options.capture.archive.isEmpty())
-        archive = std::make_unique<TWaczRecorder>(options.capture.archive,
-                                                  identity.ProductName + u' ' + identity.FileVersion,
-                                                  options.capture.archiveMaxBody);
+        archive = std::make_unique<TWaczRecorder>(options.capture.archive, options.capture.archiveMaxBody);
     {
         TBatchRunner runner(options, engines, archive.get());
         // Where each entry's time went, for a person looking into a slow run.

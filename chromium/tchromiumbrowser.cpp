@@ -677,12 +677,15 @@ QString TChromiumBrowser::SetCaptureOptions(const TCaptureOptions &options) {
     FScreencast->setScaleFactor(options.deviceScaleFactor);
     if (!options.cookies.isEmpty())
         FPipe->addCookies(options.cookies);
-    if (remake) {
-        dropSpare();
-        if (FPage && !FPageUsed)
-            closePage();
-    }
+    if (remake)
+        remakePages();
     return {};
+}
+
+void TChromiumBrowser::remakePages() {
+    dropSpare();
+    if (FPage && !FPageUsed)
+        closePage();
 }
 
 QString TChromiumBrowser::SetRecorder(TExchangeRecorder *recorder) {
@@ -690,12 +693,11 @@ QString TChromiumBrowser::SetRecorder(TExchangeRecorder *recorder) {
         FRecording.pageGone();
     const bool remake = FRecording.active() != (recorder != nullptr);
     FRecording.setRecorder(recorder);
-    // A page made without the recording's patterns (or with them) is made again.
+    // A page made without the recording's patterns (or with them) is made
+    // again, and the one that had a load is not handed on.
     if (remake) {
-        dropSpare();
         FClean = false;
-        if (FPage && !FPageUsed)
-            closePage();
+        remakePages();
     }
     return {};
 }

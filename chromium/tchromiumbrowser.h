@@ -77,6 +77,9 @@ private:
     // A page made ahead for the next load, so that a fresh page costs it nothing.
     void makeSpare();
     void dropSpare();
+    // Pages made under what changed since are made again: the spare and the
+    // page not yet given a load.
+    void remakePages();
     // Something moved, asked or ran on the page after its load: the next
     // load gets a fresh page (made ahead now).
     void taint();

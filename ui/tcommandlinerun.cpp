@@ -97,9 +97,7 @@ void TCommandLineRun::TimerParamTimer() {
         capturePath = output.absolutePath() + u'/' + output.completeBaseName() + u".html"_s;
     }
     if (!FCapture.archive.isEmpty()) {
-        FArchive = std::make_unique<TWaczRecorder>(
-            FCapture.archive, QApplication::applicationName() + u' ' + QApplication::applicationVersion(),
-            FCapture.archiveMaxBody);
+        FArchive = std::make_unique<TWaczRecorder>(FCapture.archive, FCapture.archiveMaxBody);
         QString refused = Chromium1->SetRecorder(FArchive.get());
         if (refused.isEmpty())
             refused = FArchive->start();

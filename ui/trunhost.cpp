@@ -46,9 +46,7 @@ TExchangeRecorder *TRunHost::startArchive(QString *error) {
     // One archive per run, named for when it began, beside the run's files.
     const QString name =
         u"Archive %1.wacz"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH.mm.ss"_s));
-    FArchive = std::make_unique<TWaczRecorder>(QDir(FControls.Edit1->text()).filePath(name),
-                                               QApplication::applicationName() + u' ' +
-                                                   QApplication::applicationVersion());
+    FArchive = std::make_unique<TWaczRecorder>(QDir(FControls.Edit1->text()).filePath(name));
     *error = FArchive->start();
     if (!error->isEmpty())
         FArchive.reset();

@@ -8,7 +8,6 @@
 #include "testfiles.h"
 #include "waczreading.h"
 
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,10 +24,6 @@ TExchange exchange(const QString &url, int status, const QList<THttpHeader> &hea
     e.responseHeaders = headers;
     e.time = QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), Qt::UTC);
     return e;
-}
-
-QString hex(const QByteArray &bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // Records an exchange whose body comes in pieces of at most piece bytes.
@@ -92,7 +87,7 @@ void TestWaczRecorder::makeArchive() {
         FLong[i] = char('a' + (i / 4096) % 26);
     FPdf = "%PDF-1.4 not really a PDF";
     QVERIFY(writeAll(FDir.filePath(u"page.pdf"_s), FPdf));
-    TWaczRecorder recorder(FDir.filePath(u"run.wacz"_s), u"Test 1.0"_s, 2000);
+    TWaczRecorder recorder(FDir.filePath(u"run.wacz"_s), 2000);
     QCOMPARE(recorder.start(), QString());
     record(recorder, exchange(u"http://a.test/"_s, 200, {{"Content-Type", "text/html"}}), "<p>hello</p>", 5);
     record(recorder,
@@ -139,7 +134,7 @@ void TestWaczRecorder::recordsReadBackWhole() {
     const QJsonObject response = responses.first();
     QCOMPARE(response[u"version"_s].toString(), u"WARC/1.1"_s);
     QCOMPARE(response[u"status"_s].toInt(), status);
-    QCOMPARE(response[u"payload_sha256"_s].toString(), hex(payload));
+    QCOMPARE(response[u"payload_sha256"_s].toString(), Sha256Hex(payload));
     QCOMPARE(response[u"truncated"_s].toString(), truncated);
     QVERIFY(response[u"block_ok"_s].toBool());
     QVERIFY(response[u"payload_ok"_s].toBool());
@@ -161,7 +156,7 @@ void TestWaczRecorder::packageChecks() {
     QVERIFY(!css[u"headers"_s].toObject().contains(u"content-encoding"_s));
     // The file made of the entry, as it is on the disk.
     const QJsonObject pdf = RecordsOf(FWacz, u"resource"_s, u"urn:pdf:http://a.test/"_s).value(0);
-    QCOMPARE(pdf[u"payload_sha256"_s].toString(), hex(FPdf));
+    QCOMPARE(pdf[u"payload_sha256"_s].toString(), Sha256Hex(FPdf));
     QCOMPARE(pdf[u"content_type"_s].toString(), u"application/pdf"_s);
     QVERIFY(FWacz[u"zip_ok"_s].toBool());
     QVERIFY(FWacz[u"package_ok"_s].toBool());
@@ -191,7 +186,7 @@ void TestWaczRecorder::packageChecks() {
 
 void TestWaczRecorder::newWarcFilePastTheLimit() {
     QTemporaryDir dir;
-    TWaczRecorder recorder(dir.filePath(u"run.wacz"_s), u"Test 1.0"_s, 1 << 20, 4000);
+    TWaczRecorder recorder(dir.filePath(u"run.wacz"_s), 1 << 20, 4000);
     QCOMPARE(recorder.start(), QString());
     // Bytes that do not compress: each record is about 3000 bytes in its file.
     QByteArray noise(3000, Qt::Uninitialized);
@@ -221,7 +216,7 @@ void TestWaczRecorder::failedPackageLeavesNothing() {
     QTemporaryDir dir;
     const QString target = dir.filePath(u"run.wacz"_s);
     {
-        TWaczRecorder recorder(target, u"Test 1.0"_s);
+        TWaczRecorder recorder(target);
         QCOMPARE(recorder.start(), QString());
         record(recorder, exchange(u"http://a.test/"_s, 200, {}), "x", 1);
         // A file it was to keep that cannot be read: the run's archive says so and is not put in place.

@@ -8,15 +8,13 @@
 
 #include "batch/batchreport.h"
 
+#include "pdftext.h"
 #include "testfiles.h"
 #include "tinstall.h"
 #include "tloopbackserver.h"
 #include "waczreading.h"
 
-#include <QCryptographicHash>
 #include <QImage>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QtTest>
 
 #include <csignal>
@@ -64,20 +62,6 @@ QByteArray png() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QString hex(const QByteArray &bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QString pdfText(const QString &path) {
-    QPdfDocument pdf;
-    if (pdf.load(path) != QPdfDocument::Error::None)
-        return {};
-    QString text;
-    for (int page = 0; page < pdf.pageCount(); ++page)
-        text += pdf.getAllText(page).text() + u'\n';
-    return text;
 }
 
 } // namespace
@@ -205,7 +189,7 @@ void TestArchiveRun::everyAnswerIsRecorded() {
     const QList<QJsonObject> responses = RecordsOf(wacz, u"response"_s, url);
     QCOMPARE(responses.size(), 1);
     QCOMPARE(responses.first()[u"status"_s].toInt(), status);
-    QCOMPARE(responses.first()[u"payload_sha256"_s].toString(), hex(body));
+    QCOMPARE(responses.first()[u"payload_sha256"_s].toString(), Sha256Hex(body));
     QCOMPARE(responses.first()[u"payload_length"_s].toInt(), body.size());
     QCOMPARE(responses.first()[u"truncated"_s].toString(), QString());
     QCOMPARE(RecordsOf(wacz, u"request"_s, url).size(), 1);
@@ -251,10 +235,10 @@ void TestArchiveRun::theEntrysFilesAreInIt() {
         QCOMPARE(row.files.size(), 1);
         const QByteArray pdf = readAll(QDir(FInstall.dir.path()).absoluteFilePath(row.files.first()));
         // The report's digest is the file's, and so is the archive's record of it.
-        QCOMPARE(row.sha256, QStringList{hex(pdf)});
+        QCOMPARE(row.sha256, QStringList{Sha256Hex(pdf)});
         const QList<QJsonObject> kept = RecordsOf(FWacz, u"resource"_s, u"urn:pdf:"_s + row.finalAddress);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept.first()[u"payload_sha256"_s].toString(), hex(pdf));
+        QCOMPARE(kept.first()[u"payload_sha256"_s].toString(), Sha256Hex(pdf));
         QCOMPARE(kept.first()[u"content_type"_s].toString(), u"application/pdf"_s);
     }
 }
@@ -265,11 +249,11 @@ void TestArchiveRun::aBodyPastTheLimitIsCutButRenderedWhole() {
     QCOMPARE(big.size(), 1);
     QCOMPARE(big.first()[u"truncated"_s].toString(), u"length"_s);
     QCOMPARE(big.first()[u"payload_length"_s].toInt(), kLimit);
-    QCOMPARE(big.first()[u"payload_sha256"_s].toString(), hex(FBig.left(kLimit)));
+    QCOMPARE(big.first()[u"payload_sha256"_s].toString(), Sha256Hex(FBig.left(kLimit)));
     // The page had all of it.
     const TReportRow first = FRows.value(0);
     QVERIFY(!first.files.isEmpty());
-    const QString text = pdfText(QDir(FInstall.dir.path()).absoluteFilePath(first.files.first()));
+    const QString text = PdfText(QDir(FInstall.dir.path()).absoluteFilePath(first.files.first()));
     QVERIFY2(text.contains(u"fetched big %1"_s.arg(kBig)), qPrintable(text));
 }
 
@@ -347,7 +331,7 @@ void TestArchiveRun::theOneShotArchives() {
     QCOMPARE(RecordsOf(wacz, u"response"_s, FServer.url(u"/second"_s)).size(), 1);
     const QList<QJsonObject> pdf = RecordsOf(wacz, u"resource"_s, u"urn:pdf:"_s + FServer.url(u"/second"_s));
     QCOMPARE(pdf.size(), 1);
-    QCOMPARE(pdf.first()[u"payload_sha256"_s].toString(), hex(readAll(out(u"one.pdf"_s))));
+    QCOMPARE(pdf.first()[u"payload_sha256"_s].toString(), Sha256Hex(readAll(out(u"one.pdf"_s))));
 }
 
 void TestArchiveRun::theEmbeddedEngineRefuses() {

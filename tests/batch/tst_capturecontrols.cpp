@@ -4,13 +4,13 @@
 
 #include "batch/batchreport.h"
 
+#include "pdftext.h"
 #include "testfiles.h"
 #include "tinstall.h"
 #include "tloopbackserver.h"
 
 #include <QImage>
 #include <QPdfDocument>
-#include <QPdfSelection>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,16 +38,6 @@ const QByteArray kShotPage =
     "#scheme{position:absolute;left:0;top:0;width:20px;height:20px;background:rgb(255,255,255)}"
     "@media (prefers-color-scheme: dark){#scheme{background:rgb(0,0,0)}}</style></head>"
     "<body><div id=\"scheme\"></div><div id=\"box\"></div></body></html>";
-
-QString pdfText(const QString &path) {
-    QPdfDocument pdf;
-    if (pdf.load(path) != QPdfDocument::Error::None)
-        return {};
-    QString text;
-    for (int page = 0; page < pdf.pageCount(); ++page)
-        text += pdf.getAllText(page).text() + u'\n';
-    return text;
-}
 
 } // namespace
 
@@ -166,8 +156,8 @@ void TestCaptureControls::readiness() {
         return;
     }
     QCOMPARE(row.files.size(), 1);
-    QVERIFY2(pdfText(FInstall.dir.filePath(row.files.first())).contains(inPdf),
-             qPrintable(pdfText(FInstall.dir.filePath(row.files.first()))));
+    QVERIFY2(PdfText(FInstall.dir.filePath(row.files.first())).contains(inPdf),
+             qPrintable(PdfText(FInstall.dir.filePath(row.files.first()))));
     // The report says what was waited for.
     QVERIFY(!row.options.isEmpty());
 }
@@ -203,7 +193,7 @@ void TestCaptureControls::pageSetup() {
     QVERIFY2(qAbs(pdf.pagePointSize(0).width() - 595.3) < 1.5 &&
                  qAbs(pdf.pagePointSize(0).height() - 841.9) < 1.5,
              qPrintable(u"%1 x %2"_s.arg(pdf.pagePointSize(0).width()).arg(pdf.pagePointSize(0).height())));
-    const QString text = pdfText(FInstall.dir.filePath(row.files.value(0)));
+    const QString text = PdfText(FInstall.dir.filePath(row.files.value(0)));
     // Pages 2 and 3 of the page, not its first.
     QVERIFY(!text.contains(u"paragraph 0\n"_s) && !text.contains(u"paragraph 1\n"_s));
     if (header) {
@@ -281,7 +271,7 @@ void TestCaptureControls::loginsGoOnlyToTheEntrysOrigin() {
                    &row, &errors),
              0);
     QCOMPARE(row.status, u"ok"_s);
-    QVERIFY(pdfText(FInstall.dir.filePath(row.files.value(0))).contains(u"inside"_s));
+    QVERIFY(PdfText(FInstall.dir.filePath(row.files.value(0))).contains(u"inside"_s));
     QVERIFY2(FServer.lastHead("/private").contains("X-Token: tok-777"),
              FServer.lastHead("/private").constData());
     QCOMPARE(FServer.lastCookie("/private"), "session=abc123"_ba);
@@ -405,7 +395,7 @@ void TestCaptureControls::oneShotTakesTheOptions() {
         QCOMPARE(errors.count("Failed:"), 1);
     QCOMPARE(QFile::exists(FInstall.dir.filePath(u"out/late.pdf"_s)), chart);
     if (chart)
-        QVERIFY(pdfText(FInstall.dir.filePath(u"out/late.pdf"_s)).contains(u"CHART"_s));
+        QVERIFY(PdfText(FInstall.dir.filePath(u"out/late.pdf"_s)).contains(u"CHART"_s));
 }
 
 QTEST_MAIN(TestCaptureControls)

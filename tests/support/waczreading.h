@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+
+// The SHA-256 of bytes in hexadecimal, as the archive and the report give it.
+inline QString Sha256Hex(const QByteArray &bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 // What a WACZ file holds, as read by Python's own ZIP, gzip and hash code
 // (archive/read_wacz.py), not by the program's writer: its entries, its

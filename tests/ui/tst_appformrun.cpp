@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -488,10 +487,7 @@ void TestAppFormRun::archiveBoxKeepsTheRunsPages() {
     QCOMPARE(RecordsOf(wacz, u"response"_s, u"https://a.test/"_s).size(), 1);
     const QList<QJsonObject> pdf = RecordsOf(wacz, u"resource"_s, u"urn:pdf:https://a.test/"_s);
     QCOMPARE(pdf.size(), 1);
-    QCOMPARE(pdf.first()[u"payload_sha256"_s].toString(),
-             QString::fromLatin1(
-                 QCryptographicHash::hash(readAll(w.dir.filePath(u"out/A.pdf"_s)), QCryptographicHash::Sha256)
-                     .toHex()));
+    QCOMPARE(pdf.first()[u"payload_sha256"_s].toString(), Sha256Hex(readAll(w.dir.filePath(u"out/A.pdf"_s))));
     QCOMPARE(wacz[u"pages"_s].toArray().size(), 1);
 }
 
