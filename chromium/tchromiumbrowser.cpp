@@ -389,14 +389,11 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     };
     // A page on its way is waited for; one that had a load before is made
     // afresh, unless its entry ended clean (loaded, and nothing on it moved,
-    // asked or ran on since): then it goes straight on to the next document,
-    // whose own load alone counts. Only the same document under another
-    // fragment, which would not be loaded again, is let go for a blank one
-    // first, and only a page that is blank then is given the load.
+    // asked or ran on since): then its document is let go for a blank one
+    // first, and only a page that is blank then is given the load. (Going
+    // straight on loses the load to what the old document's timers start.)
     if (FPageUsed && FClean && FPage && !FNavigating) {
         FClean = false;
-        if (loaded.adjusted(QUrl::RemoveFragment) != FCommittedUrl.adjusted(QUrl::RemoveFragment))
-            return whenOpen(QString());
         command(u"Page.navigate"_s, {{u"url"_s, u"about:blank"_s}},
                 [this, load, whenOpen](const QJsonObject &result, const QString &error) {
                     if (load != FLoadSerial)
@@ -568,7 +565,6 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
         const QJsonObject frame = params.value(u"frame"_s).toObject();
         if (!frame.contains(u"parentId"_s)) {
             FCommittedLoader = frame.value(u"loaderId"_s).toString();
-            FCommittedUrl = QUrl(frame.value(u"url"_s).toString());
             Q_EMIT AddressChange(ShownAddress(frame.value(u"url"_s).toString()));
         }
     } else if (method == u"Page.frameStartedLoading"_s) {

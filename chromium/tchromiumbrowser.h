@@ -7,7 +7,6 @@
 #include "chromium/tchromiumcapture.h"
 
 #include <QJsonObject>
-#include <QUrl>
 
 #include <functional>
 
@@ -148,8 +147,6 @@ private:
     bool FClean = false;
     // The loader of the main frame's document as it last committed.
     QString FCommittedLoader;
-    // The main frame's document as it last committed.
-    QUrl FCommittedUrl;
     std::function<void()> FSettled;
     // The page's script was stopped during this load.
     bool FScriptStopped = false;
