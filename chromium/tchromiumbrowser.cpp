@@ -328,13 +328,7 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     FNavigating = false;
     FSettled = {};
     FLoading = true;
-    // Only the load event of the document this load commits counts.
-    FLoaderId.clear();
-    FCommittedLoader.clear();
-    FLoadError.clear();
-    FHttpStatus = 0;
-    FServed = false;
-    FDocumentRequest.clear();
+    beginAttempt();
     FTitle.clear();
     FRequests = 0;
     FRequestsDone = 0;
@@ -363,6 +357,14 @@ void TChromiumBrowser::LoadURL(const QString &address) {
                     if (!FLoading)
                         return;
                     QString errorText = error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
+                    // Cut short by a navigation of the last document's: the one
+                    // started beside ours (of two, when ours names none).
+                    if (FHandedOn && !errorText.isEmpty()) {
+                        const QString loader = result.value(u"loaderId"_s).toString();
+                        if (loader.isEmpty() ? FStartedLoaders.size() > 1
+                                             : FStartedLoaders.size() > FStartedLoaders.count(loader))
+                            return loadOnFreshPage();
+                    }
                     if (!FLoadError.isEmpty())
                         errorText = FLoadError;
                     else if (url.isLocalFile() && errorText == u"net::ERR_ACCESS_DENIED"_s)
@@ -372,6 +374,8 @@ void TChromiumBrowser::LoadURL(const QString &address) {
                         return failLoad(errorText, FHttpStatus >= 400 ? FHttpStatus : 0);
                     FFrameId = result.value(u"frameId"_s).toString();
                     FLoaderId = result.value(u"loaderId"_s).toString();
+                    if (handOnTaken())
+                        return;
                     // A move within the document loads nothing.
                     if (FLoaderId.isEmpty())
                         finishLoad();
@@ -387,37 +391,22 @@ void TChromiumBrowser::LoadURL(const QString &address) {
             return failLoad(error, 0);
         navigate();
     };
+    FReopen = [this, whenOpen] {
+        closePage();
+        openPage(whenOpen);
+    };
     // A page on its way is waited for; one that had a load before is made
     // afresh, unless its entry ended clean (loaded, and nothing on it moved,
-    // asked or ran on since): then its document is let go for a blank one
-    // first, and only a page that is blank then is given the load. (Going
-    // straight on loses the load to what the old document's timers start.)
-    if (FPageUsed && FClean && FPage && !FNavigating) {
-        FClean = false;
-        command(u"Page.navigate"_s, {{u"url"_s, u"about:blank"_s}},
-                [this, load, whenOpen](const QJsonObject &result, const QString &error) {
-                    if (load != FLoadSerial)
-                        return;
-                    if (!error.isEmpty() || !result.value(u"errorText"_s).toString().isEmpty()) {
-                        closePage();
-                        return openPage(whenOpen);
-                    }
-                    evaluate(u"location.href"_s,
-                             [this, load, whenOpen](const QJsonValue &href, const QString &) {
-                                 if (load != FLoadSerial)
-                                     return;
-                                 if (href.toString() == u"about:blank"_s)
-                                     return whenOpen(QString());
-                                 closePage();
-                                 openPage(whenOpen);
-                             });
-                });
-        return;
-    }
-    if (FPageUsed) {
-        closePage();
-        return openPage(whenOpen);
-    }
+    // asked or ran on since): then it goes straight on to the next document,
+    // whose own load alone counts. The same document under another fragment
+    // would not be loaded again, and is loaded on a fresh page.
+    FHandedOn = FPageUsed && FClean && FPage && !FNavigating &&
+                loaded.adjusted(QUrl::RemoveFragment) != FCommittedUrl.adjusted(QUrl::RemoveFragment);
+    FClean = false;
+    if (FHandedOn)
+        return navigate();
+    if (FPageUsed)
+        return FReopen();
     if (FOpening) {
         FOpened = [before = std::move(FOpened), whenOpen](const QString &error) {
             if (before)
@@ -429,6 +418,42 @@ void TChromiumBrowser::LoadURL(const QString &address) {
     if (!FPage)
         return openPage(whenOpen);
     navigate();
+}
+
+void TChromiumBrowser::beginAttempt() {
+    // Only the load event of the document this load commits counts.
+    FLoaderId.clear();
+    FCommittedLoader.clear();
+    FStartedLoaders.clear();
+    FLoadError.clear();
+    FHttpStatus = 0;
+    FServed = false;
+    FDocumentRequest.clear();
+}
+
+bool TChromiumBrowser::handOnTaken() {
+    if (!FLoading || !FHandedOn || FLoaderId.isEmpty())
+        return false;
+    // Chromium lets a navigation the old document begins as ours is under
+    // way go on beside it, even commit after it, and a dialog it opens then
+    // holds the renderer both documents share.
+    for (const QString &loader : std::as_const(FStartedLoaders))
+        if (loader != FLoaderId) {
+            loadOnFreshPage();
+            return true;
+        }
+    // Once ours is in, the old document is gone.
+    if (FCommittedLoader == FLoaderId) {
+        FHandedOn = false;
+        FStartedLoaders.clear();
+    }
+    return false;
+}
+
+void TChromiumBrowser::loadOnFreshPage() {
+    FHandedOn = false;
+    beginAttempt();
+    FReopen();
 }
 
 void TChromiumBrowser::finishLoad() {
@@ -565,7 +590,15 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
         const QJsonObject frame = params.value(u"frame"_s).toObject();
         if (!frame.contains(u"parentId"_s)) {
             FCommittedLoader = frame.value(u"loaderId"_s).toString();
+            FCommittedUrl = QUrl(frame.value(u"url"_s).toString());
+            if (handOnTaken())
+                return;
             Q_EMIT AddressChange(ShownAddress(frame.value(u"url"_s).toString()));
+        }
+    } else if (method == u"Page.frameStartedNavigating"_s) {
+        if (FLoading && FHandedOn && params.value(u"frameId"_s).toString() == target) {
+            FStartedLoaders.append(params.value(u"loaderId"_s).toString());
+            handOnTaken();
         }
     } else if (method == u"Page.frameStartedLoading"_s) {
         if (!FLoading && FPageUsed && params.value(u"frameId"_s).toString() == target) {
@@ -583,6 +616,9 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
                 then();
         }
     } else if (method == u"Page.javascriptDialogOpening"_s) {
+        // The last entry's document asks as it goes: not this entry's to answer.
+        if (FLoading && FHandedOn && (FLoaderId.isEmpty() || FCommittedLoader != FLoaderId))
+            return loadOnFreshPage();
         taint();
         const QString type = params.value(u"type"_s).toString();
         const bool accept = type == u"alert"_s || type == u"beforeunload"_s;

@@ -7,6 +7,7 @@
 #include "chromium/tchromiumcapture.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 #include <functional>
 
@@ -82,6 +83,12 @@ private:
     // Something moved, asked or ran on the page after its load: the next
     // load gets a fresh page (made ahead now).
     void taint();
+    // What a load keeps of its page's answers, forgotten as it begins (again).
+    void beginAttempt();
+    // Whether the last entry's document took this load's page (a navigation
+    // of its own, a dialog), in which case the load begins again on a fresh one.
+    bool handOnTaken();
+    void loadOnFreshPage();
     // The page goes: what was asked of it is answered with why.
     void closePage(const QString &why = QStringLiteral("the page was replaced"));
     // The browser's own events (a download), and the page's.
@@ -147,6 +154,15 @@ private:
     bool FClean = false;
     // The loader of the main frame's document as it last committed.
     QString FCommittedLoader;
+    // The main frame's document as it last committed.
+    QUrl FCommittedUrl;
+    // This load went on from the last entry's document, whose timers and
+    // dialogs still run until the new document commits.
+    bool FHandedOn = false;
+    // The main frame's navigations begun meanwhile, by their loaders.
+    QStringList FStartedLoaders;
+    // Gives the load a page made afresh.
+    std::function<void()> FReopen;
     std::function<void()> FSettled;
     // The page's script was stopped during this load.
     bool FScriptStopped = false;

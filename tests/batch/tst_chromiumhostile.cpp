@@ -239,28 +239,34 @@ void TestChromiumHostile::pagesKeepToThemselves() {
         "addEventListener('load', () => setTimeout(() => { location.href = '/leaving?again'; }, 0))"
         "</script></body></html>");
     server.setPage("/next", "<html><head><title>Next</title></head><body>n</body></html>");
+    // Slow to come, so that what the pages before it start on their own
+    // times starts while it is on its way.
+    server.answerLate("/next", 150);
     // The same document twice, the second time under a fragment: loaded again, not scrolled to.
     server.setPage("/twice", "<html><head><title>Twice</title></head><body><p id='b'>t</p></body></html>");
     TInstall install;
     QVERIFY(setUp(install));
-    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s),
-                     (QStringList{server.url(u"/dialogs"_s), server.url(u"/next"_s), server.url(u"/moving"_s),
-                                  server.url(u"/next"_s), server.url(u"/leaving"_s), server.url(u"/next"_s),
-                                  server.url(u"/twice"_s), server.url(u"/twice#b"_s)})
-                         .join(u'\n')
-                         .toUtf8()));
+    // The pages move on their own times: without a delay, a few rounds give
+    // them more than one moment of the next entry's load to fall in.
+    QStringList list;
+    const int rounds = delay == u"0"_s ? 5 : 1;
+    for (int round = 0; round < rounds; ++round)
+        for (const QString &path : {u"/dialogs"_s, u"/moving"_s, u"/leaving"_s})
+            list << server.url(path) << server.url(u"/next"_s);
+    list << server.url(u"/twice"_s) << server.url(u"/twice#b"_s);
+    QVERIFY(writeAll(install.dir.filePath(u"list.txt"_s), list.join(u'\n').toUtf8()));
     QByteArray errors;
     run(install,
         {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay="_s + delay,
          u"--retries=0"_s, u"--timeout=20"_s, u"--report=r.jsonl"_s},
         &errors);
     const QList<TReportRow> all = rows(install);
-    QCOMPARE(all.size(), 8);
-    QCOMPARE(all.at(6).status, u"ok"_s);
-    QCOMPARE(all.at(7).status, u"ok"_s);
+    QCOMPARE(all.size(), list.size());
+    QCOMPARE(all.at(list.size() - 2).status, u"ok"_s);
+    QCOMPARE(all.at(list.size() - 1).status, u"ok"_s);
     QCOMPARE(server.requestCount("/twice"), 2);
-    for (const int i : {1, 3, 5}) {
-        QCOMPARE(all.at(i).status, u"ok"_s);
+    for (int i = 1; i < list.size() - 2; i += 2) {
+        QVERIFY2(all.at(i).status == u"ok"_s, qPrintable(all.at(i).error));
         QCOMPARE(all.at(i).title, u"Next"_s);
         QCOMPARE(all.at(i).finalAddress, server.url(u"/next"_s));
         QVERIFY(readAll(install.dir.filePath(all.at(i).files.value(0))).contains("<title>Next</title>"));

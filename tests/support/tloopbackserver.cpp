@@ -1,6 +1,7 @@
 #include "tloopbackserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -107,6 +108,12 @@ void TLoopbackServer::serve(QTcpSocket *socket) {
     }
     if (method == "HEAD")
         body.clear();
-    socket->write(head + (FCutPaths.value(path) ? body.left(body.size() / 2) : body));
-    socket->disconnectFromHost();
+    const QByteArray answer = head + (FCutPaths.value(path) ? body.left(body.size() / 2) : body);
+    const auto send = [socket, answer] {
+        socket->write(answer);
+        socket->disconnectFromHost();
+    };
+    if (FLate.contains(path))
+        return QTimer::singleShot(FLate.value(path), socket, send);
+    send();
 }

@@ -31,6 +31,8 @@ public:
     // A page that sends half of itself and closes the connection, though its
     // length says more.
     void cutShort(const QByteArray &path) { FCutPaths.insert(path, true); }
+    // A page answered only after ms milliseconds, as a slow server answers it.
+    void answerLate(const QByteArray &path, int ms) { FLate.insert(path, ms); }
     // A page sent without its length, to the connection's end.
     void withoutLength(const QByteArray &path) { FUnknownLength.insert(path, true); }
     // No more connections: what a page asks of it afterwards is refused.
@@ -60,6 +62,7 @@ private:
     QHash<QByteArray, bool> FUnknownLength;
     QHash<QByteArray, bool> FHeldPaths;
     QHash<QByteArray, bool> FCutPaths;
+    QHash<QByteArray, int> FLate;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> FHeld;
     int FRequests = 0;
     QHash<QByteArray, int> FRequestsOf;
