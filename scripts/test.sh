@@ -124,7 +124,9 @@ beside_pid=$!
 
 start_load
 main_status=0
-(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(nproc)" "$@") || main_status=$?
+# One test more than cores: a third of the suite's time is its pages' own
+# waits (timers, time-outs, delays), which another test fills.
+(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(($(nproc) + 1))" "$@") || main_status=$?
 stop_load
 end_stage "the main suite"
 # The five tests that took longest, where the time of the suite goes first.
