@@ -105,7 +105,9 @@ beside() {
     if [ "${GLINTPAGE_FUZZ_SECONDS:-20}" != 0 ]; then
         scripts/build-sanitize.sh glintpage_fuzzers || return 1
         lap "the sanitizer build of the fuzz targets"
-        GLINTPAGE_FUZZ_BUILT=1 scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}" &
+        # They run for a time, not for a work: idle-only, they never take a
+        # core from the builds and suites, only what those leave.
+        GLINTPAGE_FUZZ_BUILT=1 chrt --idle 0 scripts/fuzz.sh all "${GLINTPAGE_FUZZ_SECONDS:-20}" &
         fuzz_pid=$!
     fi
     if [ "${GLINTPAGE_SANITIZE:-1}" != 0 ]; then
