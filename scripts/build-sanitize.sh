@@ -10,8 +10,13 @@ set -eu
 cd "$(dirname "$0")/.."
 targets="${*:-glintpage_engine_free_tests glintpage_fuzzers}"
 scripts/install-deps.sh clang-14 libfuzzer-14-dev
+# The tests read the program's identity from the main build's program (as
+# data: they do not run it), so this build makes no engine of its own.
+main="${GLINTPAGE_BUILD_DIR:-build}"
+[ -x "$main/glintpage" ] || GLINTPAGE_BUILD_DIR="$main" scripts/build.sh --target glintpage
+program="$(cd "$main" && pwd)/glintpage"
 # Warnings are gcc's errors in the main build; clang's own set is not held to that here.
 # shellcheck disable=SC2086
 GLINTPAGE_BUILD_DIR=build-sanitize scripts/build.sh -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
     -DGLINTPAGE_FUZZ=ON -DGLINTPAGE_SANITIZE=address,undefined -DGLINTPAGE_WERROR=OFF \
-    --target ${targets}
+    -DGLINTPAGE_TEST_PROGRAM="$program" --target ${targets}
