@@ -11,9 +11,13 @@ cd "$(dirname "$0")/.."
 targets="${*:-glintpage_engine_free_tests glintpage_fuzzers}"
 scripts/install-deps.sh clang-14 libfuzzer-14-dev
 # The tests read the program's identity from the main build's program (as
-# data: they do not run it), so this build makes no engine of its own.
+# data: they do not run it), so this build makes no engine of its own. The
+# fuzz targets alone do not need it.
 main="${GLINTPAGE_BUILD_DIR:-build}"
-[ -x "$main/glintpage" ] || GLINTPAGE_BUILD_DIR="$main" scripts/build.sh --target glintpage
+if [ "$targets" != glintpage_fuzzers ] && [ ! -x "$main/glintpage" ]; then
+    GLINTPAGE_BUILD_DIR="$main" scripts/build.sh --target glintpage
+fi
+mkdir -p "$main"
 program="$(cd "$main" && pwd)/glintpage"
 # Warnings are gcc's errors in the main build; clang's own set is not held to that here.
 # shellcheck disable=SC2086
