@@ -357,14 +357,10 @@ void TChromiumBrowser::LoadURL(const QString &address) {
                     if (!FLoading)
                         return;
                     QString errorText = error.isEmpty() ? result.value(u"errorText"_s).toString() : error;
-                    // Cut short by a navigation of the last document's: the one
-                    // started beside ours (of two, when ours names none).
-                    if (FHandedOn && !errorText.isEmpty()) {
-                        const QString loader = result.value(u"loaderId"_s).toString();
-                        if (loader.isEmpty() ? FStartedLoaders.size() > 1
-                                             : FStartedLoaders.size() > FStartedLoaders.count(loader))
-                            return loadOnFreshPage();
-                    }
+                    // Cut short by a navigation of the last document's.
+                    if (FHandedOn && !errorText.isEmpty() &&
+                        othersStarted(result.value(u"loaderId"_s).toString()))
+                        return loadOnFreshPage();
                     if (!FLoadError.isEmpty())
                         errorText = FLoadError;
                     else if (url.isLocalFile() && errorText == u"net::ERR_ACCESS_DENIED"_s)
@@ -431,17 +427,21 @@ void TChromiumBrowser::beginAttempt() {
     FDocumentRequest.clear();
 }
 
+bool TChromiumBrowser::othersStarted(const QString &ours) const {
+    // Of two, when ours is not known.
+    return ours.isEmpty() ? FStartedLoaders.size() > 1 : FStartedLoaders.size() > FStartedLoaders.count(ours);
+}
+
 bool TChromiumBrowser::handOnTaken() {
     if (!FLoading || !FHandedOn || FLoaderId.isEmpty())
         return false;
     // Chromium lets a navigation the old document begins as ours is under
     // way go on beside it, even commit after it, and a dialog it opens then
     // holds the renderer both documents share.
-    for (const QString &loader : std::as_const(FStartedLoaders))
-        if (loader != FLoaderId) {
-            loadOnFreshPage();
-            return true;
-        }
+    if (othersStarted(FLoaderId)) {
+        loadOnFreshPage();
+        return true;
+    }
     // Once ours is in, the old document is gone.
     if (FCommittedLoader == FLoaderId) {
         FHandedOn = false;
@@ -616,8 +616,9 @@ void TChromiumBrowser::onPageEvent(const QString &method, const QJsonObject &par
                 then();
         }
     } else if (method == u"Page.javascriptDialogOpening"_s) {
-        // The last entry's document asks as it goes: not this entry's to answer.
-        if (FLoading && FHandedOn && (FLoaderId.isEmpty() || FCommittedLoader != FLoaderId))
+        // The last entry's document asks as it goes (the load is handed on
+        // until ours is in): not this entry's to answer.
+        if (FLoading && FHandedOn)
             return loadOnFreshPage();
         taint();
         const QString type = params.value(u"type"_s).toString();

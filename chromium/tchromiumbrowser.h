@@ -88,6 +88,8 @@ private:
     // Whether the last entry's document took this load's page (a navigation
     // of its own, a dialog), in which case the load begins again on a fresh one.
     bool handOnTaken();
+    // Whether a navigation other than ours began during this load.
+    bool othersStarted(const QString &ours) const;
     void loadOnFreshPage();
     // The page goes: what was asked of it is answered with why.
     void closePage(const QString &why = QStringLiteral("the page was replaced"));
