@@ -1,6 +1,9 @@
 #include "engine/profilecookies.h"
 
+#include "app/partfile.h"
+
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -37,13 +40,43 @@ QNetworkCookie::SameSite sameSite(int stored) {
     }
 }
 
-} // namespace
+const char kKeptHeader[] = "# Glintpage logins 1\n";
 
-bool ReadProfileCookies(const QString &profileFolder, QList<QNetworkCookie> *cookies, QString *error) {
-    cookies->clear();
-    const QString path = profileFolder + u"/Cookies"_s;
-    if (!QFileInfo::exists(path))
+QString keptPath(const QString &profileFolder) {
+    return profileFolder + u"/Logins"_s;
+}
+
+bool expired(const QNetworkCookie &cookie, const QDateTime &now) {
+    return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
+}
+
+// One cookie per line, as a Set-Cookie header would give it, domain and all.
+// A file without the heading line was never written whole and is not taken:
+// *kept stays false.
+bool readKept(const QString &path, QList<QNetworkCookie> *cookies, bool *kept, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"the kept logins (%1) cannot be read: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    *kept = bytes.startsWith(kKeptHeader);
+    if (!*kept)
         return true;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(line)) {
+            if (!expired(cookie, now))
+                cookies->append(cookie);
+        }
+    }
+    return true;
+}
+
+bool readEngineDatabase(const QString &path, QList<QNetworkCookie> *cookies, QString *error) {
     sqlite3 *opened = nullptr;
     // Read-only: the engine's database is never changed from here.
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=ro";
@@ -92,4 +125,50 @@ bool ReadProfileCookies(const QString &profileFolder, QList<QNetworkCookie> *coo
         return failed("read");
     }
     return true;
+}
+
+} // namespace
+
+bool ReadProfileCookies(const QString &profileFolder, QList<QNetworkCookie> *cookies, QString *error,
+                        bool *kept) {
+    cookies->clear();
+    bool fromKept = false;
+    if (kept)
+        *kept = false;
+    if (QFileInfo::exists(keptPath(profileFolder))) {
+        if (!readKept(keptPath(profileFolder), cookies, &fromKept, error))
+            return false;
+        if (kept)
+            *kept = fromKept;
+        if (fromKept)
+            return true;
+    }
+    const QString path = profileFolder + u"/Cookies"_s;
+    return !QFileInfo::exists(path) || readEngineDatabase(path, cookies, error);
+}
+
+QString WriteKeptLogins(const QString &profileFolder, const QList<QNetworkCookie> &cookies) {
+    QByteArray bytes = kKeptHeader;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QNetworkCookie &cookie : cookies) {
+        if (!expired(cookie, now))
+            bytes += cookie.toRawForm(QNetworkCookie::Full) + '\n';
+    }
+    const QString path = keptPath(profileFolder);
+    // Created empty for the owner first: the file that replaces it keeps its
+    // permissions, so the logins are never readable by others, not even for
+    // a moment. Left empty, it is not taken for kept logins.
+    QFile first(path);
+    QString why;
+    if (!first.exists() && !first.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        why = first.errorString();
+    first.close();
+    if (why.isEmpty())
+        why = ReplaceFileWith(path, bytes);
+    // An older copy would stand for logins made or left since: without one,
+    // the engine's database is the record again.
+    if (!why.isEmpty())
+        QFile::remove(path);
+    return why;
 }

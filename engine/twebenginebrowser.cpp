@@ -73,7 +73,7 @@ TWebEngineBrowser::TWebEngineBrowser(const QString &cacheFolder, const QString &
     settings->setFontFamily(QWebEngineSettings::SerifFont, u"Times New Roman"_s);
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, u"Arial"_s);
     settings->setFontFamily(QWebEngineSettings::FixedFont, u"Monospace"_s);
-    FCookies = new TWebEngineCookies(FProfile, this);
+    FCookies = new TWebEngineCookies(FProfile, FProfile->isOffTheRecord() ? QString() : cacheFolder, this);
     init();
 }
 

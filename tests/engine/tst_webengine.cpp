@@ -3,6 +3,7 @@
 
 #include "capture/pagescripts.h"
 #include "capture/temppdf.h"
+#include "engine/profilecookies.h"
 #include "engine/twebenginebrowser.h"
 #include "enginetestmain.h"
 #include "raster/rasteriser.h"
@@ -86,6 +87,9 @@ private Q_SLOTS:
     void pageScriptsClickAndScroll();
     void closeWaitsForAnOutstandingPrint();
     void closeWithADialogOpenIsClean();
+    void keptLoginsReadBack_data();
+    void keptLoginsReadBack();
+    void halfWrittenKeptLoginsAreNotTaken();
 
 private:
     QTemporaryDir FDir;
@@ -381,6 +385,80 @@ void TestWebEngine::pageScriptsClickAndScroll() {
     QVERIFY(waitUntil(
         browser.titles, [&] { return !browser.titles.isEmpty(); }, 10000));
     QCOMPARE(browser.titles.last().at(0).toString(), u"bottom reached"_s);
+}
+
+void TestWebEngine::keptLoginsReadBack_data() {
+    QTest::addColumn<QNetworkCookie>("cookie");
+    QTest::addColumn<bool>("back");
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(3);
+    const auto made = [&](const QString &domain, auto &&set) {
+        // What a value can hold: anything but a semicolon or control character.
+        QNetworkCookie cookie("name", "a value=with, \"signs\"");
+        cookie.setDomain(domain);
+        cookie.setPath(u"/path"_s);
+        set(cookie);
+        return cookie;
+    };
+    const auto nothing = [](QNetworkCookie &) {};
+    QTest::newRow("the host's alone, an address") << made(u"127.0.0.1"_s, nothing) << true;
+    QTest::newRow("the host's alone, a name") << made(u"shop.test"_s, nothing) << true;
+    QTest::newRow("every subdomain's") << made(u".shop.test"_s, nothing) << true;
+    QTest::newRow("lasting, secure, script-proof, strict")
+        << made(u"shop.test"_s,
+                [&](QNetworkCookie &cookie) {
+                    cookie.setExpirationDate(later);
+                    cookie.setSecure(true);
+                    cookie.setHttpOnly(true);
+                    cookie.setSameSitePolicy(QNetworkCookie::SameSite::Strict);
+                })
+        << true;
+    QTest::newRow("expired") << made(u"shop.test"_s, [](QNetworkCookie &cookie) {
+        cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-5));
+    }) << false;
+}
+
+// What the program keeps of the logins it read back as they were, each
+// attribute that decides where the cookie is sent included.
+void TestWebEngine::keptLoginsReadBack() {
+    QFETCH(QNetworkCookie, cookie);
+    QFETCH(bool, back);
+    QTemporaryDir folder;
+    QNetworkCookie other("other", "1");
+    other.setDomain(u"other.test"_s);
+    other.setPath(u"/"_s);
+    QCOMPARE(WriteKeptLogins(folder.path(), {cookie, other}), QString());
+    QList<QNetworkCookie> read;
+    QString error;
+    bool kept = false;
+    QVERIFY2(ReadProfileCookies(folder.path(), &read, &error, &kept), qPrintable(error));
+    QVERIFY(kept);
+    QCOMPARE(read.size(), back ? 2 : 1);
+    QCOMPARE(read.last().name(), QByteArray("other"));
+    if (!back)
+        return;
+    const QNetworkCookie &again = read.first();
+    QCOMPARE(again.name(), cookie.name());
+    QCOMPARE(again.value(), cookie.value());
+    QCOMPARE(again.domain(), cookie.domain());
+    QCOMPARE(again.path(), cookie.path());
+    QCOMPARE(again.isSessionCookie(), cookie.isSessionCookie());
+    QCOMPARE(again.expirationDate().toSecsSinceEpoch(), cookie.expirationDate().toSecsSinceEpoch());
+    QCOMPARE(again.isSecure(), cookie.isSecure());
+    QCOMPARE(again.isHttpOnly(), cookie.isHttpOnly());
+    QCOMPARE(again.sameSitePolicy(), cookie.sameSitePolicy());
+}
+
+// A copy cut off before its first line (a disk full as it was written, a
+// crash) is not taken for "no logins": the engine's database counts then.
+void TestWebEngine::halfWrittenKeptLoginsAreNotTaken() {
+    QTemporaryDir folder;
+    QVERIFY(writeAll(folder.filePath(u"Logins"_s), QByteArray()));
+    QList<QNetworkCookie> read{QNetworkCookie("stale", "1")};
+    QString error;
+    bool kept = true;
+    QVERIFY2(ReadProfileCookies(folder.path(), &read, &error, &kept), qPrintable(error));
+    QVERIFY(!kept);
+    QVERIFY(read.isEmpty());
 }
 
 int main(int argc, char **argv) {

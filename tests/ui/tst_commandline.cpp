@@ -400,33 +400,65 @@ void TestCommandLine::visibleAreaIsCapturedHeadless() {
 
 void TestCommandLine::loginsOutliveTheProgram_data() {
     QTest::addColumn<QString>("engine");
-    QTest::newRow("embedded") << u"embedded"_s;
-    QTest::newRow("chromium") << u"chromium"_s;
+    // What the embedded engine's own cookie database holds at the last run.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QByteArray>("sent");
+    // The session cookie and the lasting one are sent; the expired one is not.
+    const QByteArray both("kept=yes; session=42");
+    QTest::newRow("embedded") << u"embedded"_s << u"as written"_s << both;
+    QTest::newRow("chromium") << u"chromium"_s << u"as written"_s << both;
+    // The engine writes it only every so often: a run that ends soon after a
+    // login or a logout can end before it is written.
+    QTest::newRow("embedded, the login not written") << u"embedded"_s << u"without the login"_s << both;
+    QTest::newRow("chromium, the login not written") << u"chromium"_s << u"without the login"_s << both;
+    QTest::newRow("embedded, the logout not written")
+        << u"embedded"_s << u"without the logout"_s << QByteArray("kept=yes");
 }
 
 // A login made in the window's browser (here by a capture with it) is kept in
 // the window's profile, and every later capture, with either engine, is sent it.
 void TestCommandLine::loginsOutliveTheProgram() {
     QFETCH(QString, engine);
+    QFETCH(QString, database);
+    QFETCH(QByteArray, sent);
     TLoopbackServer server;
     QVERIFY(server.listen());
     server.setPage("/login", "<html><head><title>In</title></head><body>logged in</body></html>",
                    "Set-Cookie: session=42; Path=/\r\n"
                    "Set-Cookie: kept=yes; Max-Age=3600; Path=/account; HttpOnly\r\n"
                    "Set-Cookie: gone=1; Max-Age=0; Path=/\r\n");
+    server.setPage("/logout", "<html><head><title>Out</title></head><body>logged out</body></html>",
+                   "Set-Cookie: session=; Max-Age=0; Path=/\r\n");
     server.setPage("/account", "<html><head><title>Account</title></head><body>account</body></html>");
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
-    for (const auto &[path, used] : {std::pair{"/login", u"embedded"_s}, std::pair{"/account", engine}}) {
+    const auto capture = [&](const char *path, const QString &used) {
         QProcess process;
         install.start(process, {u"--engine="_s + used, u"-input="_s + server.url(QString::fromLatin1(path)),
                                 u"-output=out/page.html"_s});
-        QVERIFY(finished(process));
-        QVERIFY_EXIT(process, 0);
+        return finished(process) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const QString cookies = install.dir.filePath(u"cache/Cookies"_s);
+    const QString before = install.dir.filePath(u"Cookies before"_s);
+    QVERIFY(capture("/login", u"embedded"_s));
+    if (database == u"without the login"_s) {
+        QVERIFY(QFile::remove(cookies));
+        QFile::remove(cookies + u"-journal"_s);
+    } else if (database == u"without the logout"_s) {
+        QVERIFY(QFile::copy(cookies, before));
+        QVERIFY(capture("/logout", u"embedded"_s));
+        QVERIFY(QFile::remove(cookies));
+        QVERIFY(QFile::copy(before, cookies));
+        QFile::remove(cookies + u"-journal"_s);
     }
-    // The session cookie and the lasting one are sent; the expired one is not.
-    QCOMPARE(server.lastCookie("/account"), QByteArray("kept=yes; session=42"));
-    QVERIFY(QFileInfo(install.dir.filePath(u"cache"_s)).isDir());
+    QVERIFY(capture("/account", engine));
+    QCOMPARE(server.lastCookie("/account"), sent);
+    // The program's own copy of the logins is the owner's alone.
+    QVERIFY(QFileInfo::exists(install.dir.filePath(u"cache/Logins"_s)));
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(install.dir.filePath(u"cache/Logins"_s)) & others,
+             QFileDevice::Permissions());
 }
 
 void TestCommandLine::deadDisplayIsNamed() {
