@@ -21,6 +21,13 @@ target_compile_definitions(glintpage_options INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)
 target_include_directories(glintpage_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+# gold links the tests' many executables in a quarter of the time the
+# default linker takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold GLINTPAGE_HAVE_GOLD)
+if(GLINTPAGE_HAVE_GOLD)
+    target_link_options(glintpage_options INTERFACE -fuse-ld=gold)
+endif()
 if(GLINTPAGE_SANITIZE)
     target_compile_options(glintpage_options INTERFACE
         -fsanitize=${GLINTPAGE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
