@@ -38,9 +38,14 @@ TWebEngineCookies::TWebEngineCookies(QWebEngineProfile *profile, const QString &
     // A cookie replaced is removed and added again.
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &cookie) {
         FCookies.insert(keyOf(cookie), cookie);
+        FGivenBack.remove(keyOf(cookie));
         changed();
     });
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie &cookie) {
+        // The engine's own copy of one given back goes first: a run that
+        // ended before it was back must not lose it.
+        if (FGivenBack.contains(keyOf(cookie)))
+            return;
         FCookies.remove(keyOf(cookie));
         changed();
     });
@@ -63,8 +68,10 @@ TWebEngineCookies::TWebEngineCookies(QWebEngineProfile *profile, const QString &
         // last run ended.
         if (kept) {
             store->deleteAllCookies();
-            for (const QNetworkCookie &cookie : known)
+            for (const QNetworkCookie &cookie : known) {
+                FGivenBack.insert(keyOf(cookie));
                 giveBack(store, cookie);
+            }
         }
     }
     // Those kept on disk from earlier sessions arrive as added ones.

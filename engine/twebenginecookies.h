@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkCookie>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QTimer;
@@ -30,6 +31,8 @@ private:
 
     QString FFolder;
     QHash<QString, QNetworkCookie> FCookies;
+    // Those given back to the engine that it has not yet told of as added.
+    QSet<QString> FGivenBack;
     QTimer *FKeep = nullptr;
     bool FChanged = false;
 };
