@@ -51,10 +51,15 @@ QWebEngineView *viewIn(QWidget *host) {
     return host ? host->findChild<QWebEngineView *>() : nullptr;
 }
 
+// How long a step may take before the test calls it hung: a ceiling, never
+// the time a step is expected to take, so a slow machine's page that opens
+// twenty windows stays well within it.
+constexpr int kHungMs = 60000;
+
 bool loadAndWait(TEngineWindow &w, const QString &address) {
     QSignalSpy loads(&w.engine, &TBrowserEngine::LoadingStateChange);
     w.engine.LoadURL(address);
-    while (loads.wait(20000)) {
+    while (loads.wait(kHungMs)) {
         if (!loads.last().at(0).toBool())
             return true;
     }
@@ -109,7 +114,7 @@ template <typename T> T *waitForChild(QObject *parent) {
             found = parent->findChild<T *>();
             return found && found->isVisible();
         },
-        20000);
+        kHungMs);
     return shown ? found : nullptr;
 }
 
@@ -121,17 +126,24 @@ void save(QFileDialog *dialog, const QString &path) {
 }
 
 // Runs the list to its end in HTML; the panel 2 texts told meanwhile.
-bool runList(TEngineWindow &w, const QStringList &entries) {
+// Runs the list to its end in HTML; whileRunning, when given, is done once
+// the run has begun, and a false from it ends the wait.
+bool runList(TEngineWindow &w, const QStringList &entries, const std::function<bool()> &whileRunning = {}) {
     w.form->ListBox1->clear();
     w.form->ListBox1->addItems(entries);
     w.form->ComboBox1->setCurrentText(u"HTML"_s);
     QSignalSpy states(w.form->sequencer(), &TBatchSequencer::StartButtonChanged);
     w.form->ButtonStart->click();
-    while (states.wait(60000)) {
-        if (states.last().at(0).value<TStartButton>() == TStartButton::Ready)
-            return true;
+    if (whileRunning && !whileRunning())
+        return false;
+    const auto over = [&] {
+        return !states.isEmpty() && states.last().at(0).value<TStartButton>() == TStartButton::Ready;
+    };
+    while (!over()) {
+        if (!states.wait(kHungMs))
+            return false;
     }
-    return false;
+    return true;
 }
 
 QStringList filesIn(const QString &folder) {
@@ -200,7 +212,7 @@ void TestBrowserHost::init() {
     // The pane takes a quarter of this: 250 pixels.
     w->form->resize(1000, 700);
     QSignalSpy created(&w->engine, &TBrowserEngine::AfterCreated);
-    QVERIFY(w->engine.Initialized() || created.wait(20000));
+    QVERIFY(w->engine.Initialized() || created.wait(kHungMs));
 }
 
 void TestBrowserHost::cleanup() {
@@ -232,7 +244,7 @@ void TestBrowserHost::contextMenuOfTheMainBrowser() {
     QCOMPARE(w->form->DevTools->width(), w->form->frameGeometry().width() / 4);
     QWebEngineView *tools = viewIn(w->form->DevTools);
     QVERIFY(tools);
-    QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), u"devtools"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tools->url().scheme(), u"devtools"_s, kHungMs);
     QVERIFY(!w->form->DevTools1->isChecked());
 
     menu = rightClick(view);
@@ -277,7 +289,7 @@ void TestBrowserHost::devToolsOwnCloseButtonClosesThePane() {
     QVERIFY(loaded.wait(30000));
     // What the x of DevTools' own toolbar calls.
     tools->page()->runJavaScript(u"InspectorFrontendHost.closeWindow()"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->form->devToolsPane()->shown(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->form->devToolsPane()->shown(), kHungMs);
     QVERIFY(!w->form->DevTools1->isChecked());
     QTRY_VERIFY(!tools);
     // And the menu item opens them again.
@@ -380,7 +392,7 @@ void TestBrowserHost::downloadRefusedWhileAllowDownloadsIsOff() {
     QVERIFY(!w->form->AllowDownloads1->isChecked());
     QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
     w->engine.LoadURL(server.url(u"/file.bin"_s));
-    QVERIFY(asked.wait(20000));
+    QVERIFY(asked.wait(kHungMs));
     QCOMPARE(
         w->form->StatusPanel2->text(),
         u"The download of \"report.bin\" was refused: downloads are off (Settings > Allow Downloads turns "
@@ -422,9 +434,9 @@ void TestBrowserHost::downloadConfirmedInTheSaveDialog() {
     QCOMPARE(dialog->selectedFiles().value(0), proposed);
     const QString target = elsewhere ? w->dir.filePath(u"chosen.bin"_s) : proposed;
     save(dialog, target);
-    QVERIFY(QTest::qWaitFor([&] { return !updates.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !updates.isEmpty(); }, kHungMs));
     server.release();
-    QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, kHungMs);
     QCOMPARE(readAll(target), bytes);
     // Nothing else is left: no part file under any name.
     QCOMPARE(filesIn(documents), elsewhere ? QStringList() : QStringList{QFileInfo(target).fileName()});
@@ -446,7 +458,7 @@ QFileDialog *TestBrowserHost::startHeldDownload() {
     auto *dialog = waitForChild<QFileDialog>(w->form.get());
     const QString documents = w->dir.filePath(u"Documents"_s);
     const bool written =
-        QTest::qWaitFor([&] { return filesIn(documents) == QStringList{u"report.bin.download"_s}; }, 20000);
+        QTest::qWaitFor([&] { return filesIn(documents) == QStringList{u"report.bin.download"_s}; }, kHungMs);
     return written ? dialog : nullptr;
 }
 
@@ -471,7 +483,7 @@ void TestBrowserHost::downloadToAPlaceThatCannotBeWrittenSaysSo() {
     const QString target = w->dir.filePath(u"blocker/report.bin"_s);
     save(dialog, target);
     QTRY_VERIFY_WITH_TIMEOUT(
-        w->form->StatusPanel2->text().startsWith(u"Failed: the download to "_s + target + u": "_s), 20000);
+        w->form->StatusPanel2->text().startsWith(u"Failed: the download to "_s + target + u": "_s), kHungMs);
     QCOMPARE(filesIn(w->dir.filePath(u"Documents"_s)), QStringList());
     QVERIFY(!QFileInfo::exists(target));
 }
@@ -521,18 +533,27 @@ void TestBrowserHost::permissionQuestion() {
     QCOMPARE(box->text(), server.url(u"/"_s) + u" is asking for permission to access : \r\nDevice audio\r\n"
                                                "Device video\r\n\r\nDo you want allow it?"_s);
     box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    QVERIFY(
-        QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0).toString() == title; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0).toString() == title; },
+                            kHungMs));
     QCOMPARE(w->form->StatusPanel2->text(), access);
 }
 
 void TestBrowserHost::permissionRefusedDuringARun() {
+    // The page's second half is held back until its question has come, so
+    // that its load, and the capture after it, wait for the answer however
+    // long the engine takes to ask (it starts its media service first).
     server.setPage("/media", "<html><head><title>asking</title></head><body><script>"
                              "navigator.mediaDevices.getUserMedia({video: true})"
                              ".then(() => document.title = 'granted', () => document.title = 'denied');"
-                             "</script></body></html>");
+                             "</script><!--" +
+                                 QByteArray(4096, '.') + "--></body></html>");
+    server.hold("/media");
     QSignalSpy asked(&w->engine, &TBrowserEngine::PermissionRequested);
-    QVERIFY(runList(*w, {server.url(u"/media"_s)}));
+    QVERIFY(runList(*w, {server.url(u"/media"_s)}, [&] {
+        const bool came = !asked.isEmpty() || asked.wait(kHungMs);
+        server.release();
+        return came;
+    }));
     QCOMPARE(asked.size(), 1);
     QVERIFY(!w->form->findChild<QMessageBox *>());
     const QStringList written = filesIn(w->dir.filePath(u"out"_s));
@@ -555,13 +576,13 @@ void TestBrowserHost::secondRequestDeniesTheFirst() {
     QSignalSpy popupTitles(&w->engine, &TBrowserEngine::PopupTitleChange);
     QSignalSpy asked(&w->engine, &TBrowserEngine::PermissionRequested);
     w->engine.LoadURL(server.url(u"/media"_s));
-    QVERIFY(asked.wait(20000));
+    QVERIFY(asked.wait(kHungMs));
     QVERIFY(waitForChild<QMessageBox>(w->form.get()));
     w->engine.ExecuteJavaScript(u"window.open('/popup')"_s);
-    QVERIFY(asked.wait(20000));
+    QVERIFY(asked.wait(kHungMs));
     // The first was denied; the question now is the pop-up's.
     QVERIFY(QTest::qWaitFor(
-        [&] { return !titles.isEmpty() && titles.last().at(0).toString() == u"denied"_s; }, 20000));
+        [&] { return !titles.isEmpty() && titles.last().at(0).toString() == u"denied"_s; }, kHungMs));
     QMessageBox *box = nullptr;
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -573,7 +594,7 @@ void TestBrowserHost::secondRequestDeniesTheFirst() {
     box->button(QMessageBox::Yes)->click();
     QVERIFY(QTest::qWaitFor(
         [&] { return !popupTitles.isEmpty() && popupTitles.last().at(1).toString() == u"popup granted"_s; },
-        20000));
+        kHungMs));
 }
 
 void TestBrowserHost::aQuestionGoesWithItsPopup() {
@@ -584,7 +605,7 @@ void TestBrowserHost::aQuestionGoesWithItsPopup() {
     QSignalSpy cancelled(&w->engine, &TBrowserEngine::PermissionRequestCanceled);
     QSignalSpy popups(&w->engine, &TBrowserEngine::PopupTitleChange);
     w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/popup"_s) + u"')"_s);
-    QVERIFY(asked.wait(20000));
+    QVERIFY(asked.wait(kHungMs));
     QPointer<QMessageBox> box = waitForChild<QMessageBox>(w->form.get());
     QVERIFY(box);
     QVERIFY(!popups.isEmpty());
@@ -620,7 +641,7 @@ void TestBrowserHost::clientCertificateChosenInTheDialog() {
         if (button->text() == (choose ? u"OK"_s : u"None"_s))
             button->click();
     }
-    QVERIFY(served.wait(20000));
+    QVERIFY(served.wait(kHungMs));
     QCOMPARE(site.requests.last().clientName, sent);
 }
 
@@ -646,11 +667,11 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     QSignalSpy asked(&w->engine, &TBrowserEngine::PopupRequested);
     QSignalSpy titles(&w->engine, &TBrowserEngine::TitleChange);
     QVERIFY(loadAndWait(*w, server.url(u"/flood"_s)));
-    QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0) != u"Flood"_s; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(0) != u"Flood"_s; }, kHungMs));
     const int refused = titles.last().at(0).toString().section(u' ', 1).toInt();
     // Every call is either refused at once, with null, or asked for a window;
     // how many reach the asking before the twentieth window is made is the engine's.
-    QVERIFY(QTest::qWaitFor([&] { return refused + asked.size() == 100; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return refused + asked.size() == 100; }, kHungMs));
     QVERIFY2(refused >= 1, qPrintable(titles.last().at(0).toString()));
     TPopupWindows *popups = w->form->popupWindows();
     QCOMPARE(popups->count(), TPopupWindows::kMaxPopups);
@@ -676,7 +697,7 @@ void TestBrowserHost::popupsOpenInWindowsOfTheirOwnUpToTwenty() {
     const auto openFromPage = [&] {
         QSignalSpy opened(&w->engine, &TBrowserEngine::TitleChange);
         w->engine.ExecuteJavaScript(u"document.title = 'open:' + (window.open('/child') === null)"_s);
-        return opened.wait(20000) ? opened.last().at(0).toString() : QString();
+        return opened.wait(kHungMs) ? opened.last().at(0).toString() : QString();
     };
     QCOMPARE(openFromPage(), u"open:true"_s);
     QCOMPARE(timesSaid(), 1);
@@ -698,7 +719,7 @@ void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
     QSignalSpy titles(&w->engine, &TBrowserEngine::PopupTitleChange);
     w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/child"_s) + u"')"_s);
     QVERIFY(QTest::qWaitFor([&] { return !titles.isEmpty() && titles.last().at(1).toString() == u"Child"_s; },
-                            20000));
+                            kHungMs));
     auto *host = titles.last().at(0).value<QWidget *>();
     QVERIFY(host);
     // A pop-up whose page has loaded takes the keyboard.
@@ -722,7 +743,7 @@ void TestBrowserHost::popupContextMenuOpensADevToolsWindow() {
         },
         10000));
     QVERIFY(viewIn(tools));
-    QTRY_COMPARE_WITH_TIMEOUT(viewIn(tools)->url().scheme(), u"devtools"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewIn(tools)->url().scheme(), u"devtools"_s, kHungMs);
 }
 
 void TestBrowserHost::pageDialogsNeverBlockARun() {
@@ -743,7 +764,7 @@ void TestBrowserHost::closingEndsWithPopupsAndDevToolsOpen() {
     server.setPage("/child", "<html><head><title>Child</title></head><body>child</body></html>");
     QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
     w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/child"_s) + u"')"_s);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(kHungMs));
     w->form->DevTools1->trigger();
     auto *host = loaded.first().at(0).value<QWidget *>();
     QPointer<QWidget> popup = host;
@@ -786,11 +807,11 @@ void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered() {
     const QString proposed = QDir(documents).filePath(proposedName);
     QCOMPARE(dialog->selectedFiles().value(0), proposed);
     // The whole file is on disk before the user answers.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(proposed).size() == bytes.size(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(proposed).size() == bytes.size(), kHungMs);
     const QString target = chosen.isEmpty() ? proposed : QDir(documents).filePath(chosen);
     save(dialog, target);
     if (chosen.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, kHungMs);
         QVERIFY(!w->form->findChild<QMessageBox *>());
     } else {
         auto *question = waitForChild<QMessageBox>(w->form.get());
@@ -799,13 +820,13 @@ void TestBrowserHost::downloadWholeBeforeTheDialogIsAnswered() {
         QVERIFY(question->width() >= question->fontMetrics().horizontalAdvance(question->windowTitle()));
         question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
         if (replace) {
-            QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(w->form->StatusPanel2->text(), target + u" completed"_s, kHungMs);
         } else {
             // No goes back to the save dialog; cancelled there, nothing of the download stays.
             auto *again = waitForChild<QFileDialog>(w->form.get());
             QVERIFY(again);
             again->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w->form->StatusPanel2->text().endsWith(u" canceled"_s), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->form->StatusPanel2->text().endsWith(u" canceled"_s), kHungMs);
             QTRY_VERIFY(!QFileInfo::exists(proposed));
         }
     }
@@ -822,7 +843,7 @@ void TestBrowserHost::messagesAreShownWholeAndKept() {
         server.setDownload("/" + name, name, QByteArray(5000, 'x'), true);
         QSignalSpy asked(&w->engine, &TBrowserEngine::DownloadRequested);
         w->engine.LoadURL(server.url(u"/"_s + QString::fromUtf8(name)));
-        return asked.wait(20000);
+        return asked.wait(kHungMs);
     };
     const QByteArray name = "a-report-with-a-very-long-name-" + QByteArray(80, 'n') + "-end.bin";
     QVERIFY(refuseDownload(name));
@@ -886,7 +907,7 @@ void TestBrowserHost::popupTakesThePlaceItAsksFor() {
     QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
     w->engine.ExecuteJavaScript(u"window.open('"_s + server.url(u"/untitled"_s) + u"', 'small', '"_s +
                                 features + u"')"_s);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(kHungMs));
     auto *host = loaded.first().at(0).value<QWidget *>();
     const QRect screen = host->screen()->availableGeometry();
     if (size.isValid()) {
@@ -926,7 +947,7 @@ void TestBrowserHost::pageDialogsAreWideEnoughForTheirTitles() {
     });
     answer.start(50);
     w->engine.ExecuteJavaScript(call);
-    QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), kHungMs);
     // The title, "JavaScript Alert - http://127.0.0.1:port", fits beside a title bar's buttons.
     QVERIFY(title.startsWith(u"JavaScript "_s));
     QFont bold = QApplication::font();
@@ -943,7 +964,7 @@ void TestBrowserHost::darkThemeBrowserAreaBeforeTheFirstPage() {
     const QString style = QApplication::style()->name();
     TEngineWindow dark("[Settings]\nVCL=Dark\n");
     QSignalSpy created(&dark.engine, &TBrowserEngine::AfterCreated);
-    QVERIFY(dark.engine.Initialized() || created.wait(20000));
+    QVERIFY(dark.engine.Initialized() || created.wait(kHungMs));
     const QColor base = QApplication::palette().color(QPalette::Base);
     QVERIFY(base.lightness() < 100);
     // The area and the page the browser shows before any load are both the theme's page colour.
@@ -952,11 +973,11 @@ void TestBrowserHost::darkThemeBrowserAreaBeforeTheFirstPage() {
         const QImage shot = area->grab().toImage();
         return shot.pixelColor(shot.width() / 2, shot.height() / 2);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(centre(), base, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(centre(), base, kHungMs);
     // A page is white beneath as ever.
     server.setPage("/plain", "<html><body></body></html>");
     QVERIFY(loadAndWait(dark, server.url(u"/plain"_s)));
-    QTRY_COMPARE_WITH_TIMEOUT(centre(), QColor(Qt::white), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(centre(), QColor(Qt::white), kHungMs);
     QApplication::setStyle(style);
     QApplication::setPalette(palette);
 }
@@ -966,7 +987,7 @@ void TestBrowserHost::accessibleWindowsAreTheVisibleOnes() {
     QVERIFY(loadAndWait(*w, server.url(u"/child"_s)));
     QSignalSpy loaded(&w->engine, &TBrowserEngine::PopupLoaded);
     w->engine.ExecuteJavaScript(u"window.open('/child')"_s);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(kHungMs));
     // What a screen reader lists as the program's windows.
     QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
     QVERIFY(application);
