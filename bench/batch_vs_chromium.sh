@@ -7,7 +7,9 @@
 # puppeteer_batch.mjs, the driver a user would write) at the same jobs, and
 # a loop that starts `chromium --headless` for each page (--print-to-pdf,
 # --screenshot; timed over its first 20 pages). Prints pages per second, the
-# ratio to puppeteer-core at the same jobs and how busy both cores were.
+# ratio to puppeteer-core at the same jobs and how busy both cores were;
+# for PDFs also what Chromium's loads alone and its prints alone allow,
+# driven by the same script (a ceiling for any client).
 # Then a one-shot capture against `chromium --headless --print-to-pdf` of
 # the same page, the peak memory of the whole process tree for a 100- and a
 # 10,000-entry list (the same pages over and over) per engine and for the
@@ -126,6 +128,16 @@ for format in ${FORMATS:-pdf screenshot}; do
             puppeteer=$2
             printf '%-10s %-32s %7.2f s %7s pages/s  (%s files, CPU %s %% of 200 %%)\n' "$format" \
                 "puppeteer-core $binary --jobs $jobs" "$1" "$2" "$(ls "$work/peer" | wc -l)" "$3"
+            # Chromium's own share of a PDF, whoever drives it: no client can
+            # make more PDFs than these two halves allow together.
+            if [ "$format" = pdf ]; then
+                for half in loads prints; do
+                    set -- $(CHROMIUM=$executable HEADLESS=$headless measure "$PAGES" node \
+                        "$peer/puppeteer_batch.mjs" "$work/list.txt" "$work/peer" "$half" "$jobs")
+                    printf '%-10s %-32s %7.2f s %7s pages/s  (CPU %s %% of 200 %%)\n' "$format" \
+                        "  Chromium's $half alone --jobs $jobs" "$1" "$2" "$3"
+                done
+            fi
             for engine in $ENGINES; do
                 # The embedded engine has no binary to choose: run once.
                 [ "$engine" = embedded ] && [ "$binary" != shell ] && continue
