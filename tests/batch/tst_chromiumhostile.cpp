@@ -445,7 +445,7 @@ void TestChromiumHostile::runsLeaveNothingBehind() {
     killed.setProcessEnvironment(environment);
     killed.setWorkingDirectory(install.dir.path());
     killed.start(install.program(), {u"--batch=held.txt"_s, u"--output-dir=out"_s, u"--timeout=120"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/held") > 0, 60000);
     ::kill(pid_t(killed.processId()), SIGKILL);
     QVERIFY(finished(killed));
     QVERIFY(!leftovers().isEmpty());
