@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -883,7 +884,21 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
         }
         return found;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!renderers().isEmpty(), 30000);
+    // Killed while the page's script runs, so its document is in: on a slow
+    // machine a renderer found earlier may still wait for the document, and
+    // a navigation that loses it is only told aborted. The spinning one is
+    // the one whose processor time grows.
+    const auto busy = [](pid_t pid) {
+        const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        // utime and stime, the 14th and 15th fields, the 12th and 13th after the state.
+        return fields.size() > 12 && fields.at(11).toLongLong() + fields.at(12).toLongLong() >= 20;
+    };
+    const auto spinning = [&] {
+        const QList<pid_t> all = renderers();
+        return std::any_of(all.cbegin(), all.cend(), busy);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(spinning(), 60000);
     const QList<pid_t> found = renderers();
     QVERIFY2(!found.isEmpty(), "no renderer of this copy was found");
     for (const pid_t pid : found)
