@@ -49,20 +49,19 @@ TWebEngineCookies::TWebEngineCookies(QWebEngineProfile *profile, const QString &
         FCookies.remove(keyOf(cookie));
         changed();
     });
-    if (!FFolder.isEmpty()) {
+    // Known at once, not when the engine has read its database: what is kept
+    // before then is whole. Where they cannot be read, nothing is kept, and
+    // the engine's database stays the only record.
+    QList<QNetworkCookie> known;
+    QString error;
+    bool kept = false;
+    if (!FFolder.isEmpty() && ReadProfileCookies(FFolder, &known, &error, &kept)) {
+        for (const QNetworkCookie &cookie : known)
+            FCookies.insert(keyOf(cookie), cookie);
         FKeep = new QTimer(this);
         FKeep->setSingleShot(true);
         FKeep->setInterval(kKeepAfterMs);
         connect(FKeep, &QTimer::timeout, this, &TWebEngineCookies::keep);
-        // Known at once, not when the engine has read its database: what is
-        // kept before then is whole.
-        QList<QNetworkCookie> known;
-        QString error;
-        bool kept = false;
-        if (ReadProfileCookies(FFolder, &known, &error, &kept)) {
-            for (const QNetworkCookie &cookie : known)
-                FCookies.insert(keyOf(cookie), cookie);
-        }
         // The kept ones are newer than the engine's database, which may
         // still hold a login since left or miss one made just before the
         // last run ended.

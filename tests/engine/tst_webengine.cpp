@@ -90,6 +90,8 @@ private Q_SLOTS:
     void keptLoginsReadBack_data();
     void keptLoginsReadBack();
     void halfWrittenKeptLoginsAreNotTaken();
+    void loginsAreKeptBesideTheProfile_data();
+    void loginsAreKeptBesideTheProfile();
 
 private:
     QTemporaryDir FDir;
@@ -459,6 +461,49 @@ void TestWebEngine::halfWrittenKeptLoginsAreNotTaken() {
     QVERIFY2(ReadProfileCookies(folder.path(), &read, &error, &kept), qPrintable(error));
     QVERIFY(!kept);
     QVERIFY(read.isEmpty());
+}
+
+void TestWebEngine::loginsAreKeptBesideTheProfile_data() {
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a new profile") << QByteArray() << true;
+    // What it holds cannot be known: a copy without it would stand for the
+    // present and take its logins away at the next start.
+    QTest::newRow("a database that cannot be read") << QByteArray("not a database at all") << false;
+}
+
+// A login made in a profile kept on disk is kept by the program beside the
+// engine's own database, once that database could be read.
+void TestWebEngine::loginsAreKeptBesideTheProfile() {
+    QFETCH(QByteArray, database);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    if (!database.isEmpty())
+        QVERIFY(writeAll(folder.filePath(u"Cookies"_s), database));
+    FServer.setPage("/login", "<html><head><title>In</title></head><body>in</body></html>",
+                    "Set-Cookie: session=7; Path=/\r\n");
+    {
+        QWidget host;
+        host.resize(400, 300);
+        host.show();
+        TWebEngineBrowser engine(folder.path(), u"kept-"_s + QString::fromLatin1(QTest::currentDataTag()));
+        QSignalSpy loads(&engine, &TBrowserEngine::LoadingStateChange);
+        QVERIFY(engine.CreateBrowser(&host));
+        engine.LoadURL(FServer.url(u"/login"_s));
+        QVERIFY(waitUntil(loads, [&] { return !loads.isEmpty() && !loads.last().at(0).toBool(); }));
+        QTRY_VERIFY(!engine.Logins().isEmpty());
+    }
+    QCOMPARE(QFileInfo::exists(folder.filePath(u"Logins"_s)), kept);
+    if (!kept)
+        return;
+    QList<QNetworkCookie> read;
+    QString error;
+    bool fromKept = false;
+    QVERIFY2(ReadProfileCookies(folder.path(), &read, &error, &fromKept), qPrintable(error));
+    QVERIFY(fromKept);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().name(), QByteArray("session"));
+    QCOMPARE(read.first().value(), QByteArray("7"));
 }
 
 int main(int argc, char **argv) {
