@@ -78,7 +78,8 @@ TWebEngineCookies::TWebEngineCookies(QWebEngineProfile *profile, const QString &
 }
 
 TWebEngineCookies::~TWebEngineCookies() {
-    if (FChanged)
+    // A change not yet kept is kept now.
+    if (FKeep && FKeep->isActive())
         keep();
 }
 
@@ -87,16 +88,12 @@ QString TWebEngineCookies::keyOf(const QNetworkCookie &cookie) {
 }
 
 void TWebEngineCookies::changed() {
-    if (!FKeep)
-        return;
-    FChanged = true;
-    if (!FKeep->isActive())
+    if (FKeep && !FKeep->isActive())
         FKeep->start();
 }
 
 void TWebEngineCookies::keep() {
     FKeep->stop();
-    FChanged = false;
     // A folder that cannot take the file leaves the engine's own database
     // the only record, as it was before the program kept one.
     WriteKeptLogins(FFolder, FCookies.values());

@@ -33,6 +33,6 @@ private:
     QHash<QString, QNetworkCookie> FCookies;
     // Those given back to the engine that it has not yet told of as added.
     QSet<QString> FGivenBack;
+    // Runs while a change is not yet kept.
     QTimer *FKeep = nullptr;
-    bool FChanged = false;
 };

@@ -856,10 +856,14 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
     // This copy's renderers: the processes the embedded engine's zygote
     // forked (they keep the zygote's command line), or those Chromium names
     // renderers of pages.
-    const auto parentOf = [](const QString &pid) {
-        // The parent's number follows the command's name in brackets.
+    // A process's status fields from its state on: they follow the
+    // command's name in brackets, which may hold blanks.
+    const auto statusOf = [](const QString &pid) {
         const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
-        return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
+        return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    };
+    const auto parentOf = [&statusOf](const QString &pid) {
+        return QString::fromLatin1(statusOf(pid).value(1));
     };
     const QString program = QString::number(process.processId());
     const auto descends = [&parentOf, &program](QString pid) {
@@ -888,9 +892,8 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
     // machine a renderer found earlier may still wait for the document, and
     // a navigation that loses it is only told aborted. The spinning one is
     // the one whose processor time grows.
-    const auto busy = [](pid_t pid) {
-        const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const auto busy = [&statusOf](pid_t pid) {
+        const QList<QByteArray> fields = statusOf(QString::number(pid));
         // utime and stime, the 14th and 15th fields, the 12th and 13th after the state.
         return fields.size() > 12 && fields.at(11).toLongLong() + fields.at(12).toLongLong() >= 20;
     };

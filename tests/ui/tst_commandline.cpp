@@ -432,26 +432,26 @@ void TestCommandLine::loginsOutliveTheProgram() {
     server.setPage("/account", "<html><head><title>Account</title></head><body>account</body></html>");
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
+    QByteArray errors;
     const auto capture = [&](const char *path, const QString &used) {
-        QProcess process;
-        install.start(process, {u"--engine="_s + used, u"-input="_s + server.url(QString::fromLatin1(path)),
-                                u"-output=out/page.html"_s});
-        return finished(process) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return install.run({u"--engine="_s + used, u"-input="_s + server.url(QString::fromLatin1(path)),
+                            u"-output=out/page.html"_s},
+                           &errors) == 0;
     };
     const QString cookies = install.dir.filePath(u"cache/Cookies"_s);
     const QString before = install.dir.filePath(u"Cookies before"_s);
-    QVERIFY(capture("/login", u"embedded"_s));
+    QVERIFY2(capture("/login", u"embedded"_s), errors.constData());
     if (database == u"without the login"_s) {
         QVERIFY(QFile::remove(cookies));
         QFile::remove(cookies + u"-journal"_s);
     } else if (database == u"without the logout"_s) {
         QVERIFY(QFile::copy(cookies, before));
-        QVERIFY(capture("/logout", u"embedded"_s));
+        QVERIFY2(capture("/logout", u"embedded"_s), errors.constData());
         QVERIFY(QFile::remove(cookies));
         QVERIFY(QFile::copy(before, cookies));
         QFile::remove(cookies + u"-journal"_s);
     }
-    QVERIFY(capture("/account", engine));
+    QVERIFY2(capture("/account", engine), errors.constData());
     QCOMPARE(server.lastCookie("/account"), sent);
     // The program's own copy of the logins is the owner's alone.
     QVERIFY(QFileInfo::exists(install.dir.filePath(u"cache/Logins"_s)));
