@@ -1,6 +1,6 @@
 #include "app/makersite.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "app/textcodec.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include "app/versioninfo.h"
 
 #include <QFile>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -15,7 +15,7 @@
 #include "waczreading.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

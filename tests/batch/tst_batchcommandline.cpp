@@ -15,7 +15,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -288,7 +288,7 @@ void TestBatchCommandLine::screenshotsShowTheirOwnPage_data() {
 // Pages follow each other at once (--delay 0) in one browser, which shows a
 // page until the next one has painted, and gets a fresh page after a few dozen
 // loads; every image must show its own page, of the size asked for, also on a
-// busy machine (twice as many busy loops as cores beside the run) and with
+// busy machine (TBusyMachine) and with
 // pages loading side by side.
 void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
     QFETCH(bool, fullPage);
@@ -331,7 +331,7 @@ void TestBatchCommandLine::screenshotsShowTheirOwnPage() {
     arguments.append(u"--jobs=%1"_s.arg(jobs));
     QByteArray errors;
     {
-        const TBusyLoops busy;
+        const TBusyMachine busy;
         QCOMPARE(run(install, arguments, &errors), 0);
     }
     QList<TReportRow> rows = DecodeReport(readAll(install.dir.filePath(u"r.jsonl"_s)), true);

@@ -1,6 +1,6 @@
 #include "batch/batchoptions.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

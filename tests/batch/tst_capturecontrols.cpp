@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <sys/stat.h>

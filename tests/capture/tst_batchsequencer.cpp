@@ -6,8 +6,9 @@
 #include "tfakeengine.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "capture/pagescripts.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -8,7 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QtTest>
+#include <QTest>
 
 #include <png.h>
 #include <zlib.h>

@@ -8,7 +8,7 @@
 #include "testpages.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <tiffio.h>
 

@@ -10,7 +10,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/mman.h>
 #include <thread>

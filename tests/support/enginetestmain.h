@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // main() of a test that drives real Qt WebEngine pages: the engine is
 // prepared as the program prepares it, its cache and log in a temporary folder.

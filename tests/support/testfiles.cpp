@@ -5,8 +5,12 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,19 +102,146 @@ QByteArray LongPage() {
     return page + "</body></html>";
 }
 
-TBusyLoops::TBusyLoops() {
+namespace {
+
+// One write, as a cgroup file takes one process per write.
+bool writeOnce(const QString &path, const QByteArray &text) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    return ::close(fd) == 0 && written;
+}
+
+// The folder of this process's group in the CPU controller's hierarchy
+// (cgroup v1), or empty where there is none.
+QString OwnCpuGroup() {
+    QString mountPoint;
+    QString mountRoot;
+    for (const QByteArray &line : readAll(u"/proc/self/mountinfo"_s).split('\n')) {
+        // id parent major:minor root mount-point options [tags] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 5 || dash + 3 >= fields.size() || fields.at(dash + 1) != "cgroup")
+            continue;
+        if (fields.at(dash + 3).split(',').contains("cpu")) {
+            mountRoot = QString::fromUtf8(fields.at(3));
+            mountPoint = QString::fromUtf8(fields.at(4));
+        }
+    }
+    if (mountPoint.isEmpty())
+        return {};
+    for (const QByteArray &line : readAll(u"/proc/self/cgroup"_s).split('\n')) {
+        // id:controllers:path
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() != 3 || !fields.at(1).split(',').contains("cpu"))
+            continue;
+        QString path = QString::fromUtf8(fields.at(2));
+        if (mountRoot != u"/"_s) {
+            if (path != mountRoot && !path.startsWith(mountRoot + u'/'))
+                return {};
+            path = path.mid(mountRoot.size());
+        }
+        return QDir::cleanPath(mountPoint + u'/' + path);
+    }
+    return {};
+}
+
+QList<qint64> ProcessesIn(const QString &group) {
+    QList<qint64> pids;
+    for (const QByteArray &line : readAll(group + u"/cgroup.procs"_s).split('\n')) {
+        if (!line.isEmpty())
+            pids.append(line.toLongLong());
+    }
+    return pids;
+}
+
+QList<qint64> DescendantsOf(qint64 root) {
+    QList<qint64> all;
+    QList<qint64> generation{root};
+    while (!generation.isEmpty()) {
+        QList<qint64> next;
+        for (const qint64 pid : std::as_const(generation)) {
+            for (const QString &child : childrenOf(pid))
+                next.append(child.toLongLong());
+        }
+        all += next;
+        generation = next;
+    }
+    return all;
+}
+
+// Moves every process of one group to another; false while some remain.
+bool MoveAll(const QString &from, const QString &to) {
+    // A process that forks while it is moved may leave a child behind.
+    for (int round = 0; round < 10; ++round) {
+        const QList<qint64> pids = ProcessesIn(from);
+        if (pids.isEmpty())
+            return true;
+        for (const qint64 pid : pids)
+            writeOnce(to + u"/cgroup.procs"_s, QByteArray::number(pid));
+    }
+    return ProcessesIn(from).isEmpty();
+}
+
+} // namespace
+
+TBusyMachine::TBusyMachine() {
+    if (holdToAShare())
+        return;
     for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
         qint64 pid = 0;
         if (QProcess::startDetached(QStringLiteral("sh"),
                                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")}, QString(),
                                     &pid))
-            FPids.append(pid);
+            FLoops.append(pid);
     }
 }
 
-TBusyLoops::~TBusyLoops() {
-    for (const qint64 pid : std::as_const(FPids))
+// Beside two busy loops a core, a thread that wakes waits behind the loops'
+// slices, so the work of a capture, which passes from process to process,
+// ran about 2.5 times as long as on an idle machine. Held to 5 ms of each
+// core in every 30 ms it runs as long (a long print 8 s against 3 s, 28
+// screenshots 14-16 s against 5 s, measured on two cores).
+bool TBusyMachine::holdToAShare() {
+    const QString former = OwnCpuGroup();
+    if (former.isEmpty())
+        return false;
+    // Groups of earlier tests that ended without their destructor.
+    const QDir formerDir(former);
+    for (const QString &stale : formerDir.entryList({u"glintpage-busy-*"_s}, QDir::Dirs)) {
+        if (!QFileInfo::exists(u"/proc/"_s + stale.section(u'-', 2)))
+            ::rmdir(QFile::encodeName(formerDir.filePath(stale)).constData());
+    }
+    const QString group = formerDir.filePath(u"glintpage-busy-%1"_s.arg(::getpid()));
+    if (::mkdir(QFile::encodeName(group).constData(), 0755) != 0)
+        return false;
+    const QByteArray quota = QByteArray::number(5000 * QThread::idealThreadCount());
+    const bool held = writeOnce(group + u"/cpu.cfs_period_us"_s, "30000") &&
+                      writeOnce(group + u"/cpu.cfs_quota_us"_s, quota) &&
+                      readAll(group + u"/cpu.cfs_quota_us"_s).trimmed() == quota;
+    const auto join = [&group](qint64 pid) {
+        // One that ended meanwhile needs no moving.
+        return writeOnce(group + u"/cgroup.procs"_s, QByteArray::number(pid)) ||
+               !QFileInfo::exists(u"/proc/%1"_s.arg(pid));
+    };
+    const QList<qint64> members = QList<qint64>{::getpid()} + DescendantsOf(::getpid());
+    if (held && std::all_of(members.cbegin(), members.cend(), join) &&
+        ProcessesIn(group).contains(::getpid())) {
+        FGroup = group;
+        FFormerGroup = former;
+        return true;
+    }
+    MoveAll(group, former);
+    ::rmdir(QFile::encodeName(group).constData());
+    return false;
+}
+
+TBusyMachine::~TBusyMachine() {
+    for (const qint64 pid : std::as_const(FLoops))
         ::kill(pid_t(pid), SIGKILL);
+    if (!FGroup.isEmpty() && MoveAll(FGroup, FFormerGroup))
+        ::rmdir(QFile::encodeName(FGroup).constData());
 }
 
 QStringList childrenOf(qint64 parent) {

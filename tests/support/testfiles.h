@@ -60,17 +60,24 @@ private:
     quint64 FSaved[2];
 };
 
-// While it lives, twice as many busy loops as the machine has cores run
-// beside the test, as on a machine doing other work.
-class TBusyLoops {
+// While it lives, the test and every process it starts run as on a machine
+// doing other work: as slowly as beside twice as many busy loops as the
+// machine has cores. Where it may (root, with a CPU cgroup of version 1), it
+// holds them to a share of the processor itself, so that no loop slows the
+// tests that run beside this one; elsewhere it starts the loops.
+class TBusyMachine {
 public:
-    TBusyLoops();
-    ~TBusyLoops();
-    TBusyLoops(const TBusyLoops &) = delete;
-    TBusyLoops &operator=(const TBusyLoops &) = delete;
+    TBusyMachine();
+    ~TBusyMachine();
+    TBusyMachine(const TBusyMachine &) = delete;
+    TBusyMachine &operator=(const TBusyMachine &) = delete;
 
 private:
-    QList<qint64> FPids;
+    bool holdToAShare();
+
+    QString FGroup;
+    QString FFormerGroup;
+    QList<qint64> FLoops;
 };
 
 // Answers every modal message box that appears while it lives, with the

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // A copy of the program in a folder of its own, with a home and a runtime
 // folder of its own (so that no other test's running copy holds its instance

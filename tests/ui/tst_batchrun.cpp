@@ -22,8 +22,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include <memory>
 
@@ -146,7 +146,7 @@ void TestBatchRun::visibleAreaPicturesAreTheirOwnPages() {
     w.form->VisibleAreaOnly1->trigger();
     QSignalSpy ended(w.form->sequencer(), &TBatchSequencer::RunEnded);
     {
-        const TBusyLoops busy;
+        const TBusyMachine busy;
         QTest::mouseClick(w.form->ButtonStart, Qt::LeftButton);
         QVERIFY(ended.wait(120000));
     }

@@ -35,12 +35,12 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 

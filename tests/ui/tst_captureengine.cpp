@@ -25,8 +25,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <unistd.h>
@@ -478,15 +478,15 @@ void TestCommandLine::deadDisplayIsNamed() {
     QCOMPARE(process.exitCode(), 1);
 }
 
-// A page of some three hundred printed pages, printed beside twice as many
-// busy loops as cores: slow, but it completes.
+// A page of some three hundred printed pages, printed on a busy machine:
+// slow, but it completes.
 void TestCommandLine::longPagePrintsOnABusyMachine() {
     TInstall install;
     QVERIFY(install.setUp("[Settings]\nDelay=1\n"));
     QVERIFY(writeAll(install.dir.filePath(u"long.html"_s), LongPage()));
     QProcess process;
     {
-        const TBusyLoops busy;
+        const TBusyMachine busy;
         install.start(process, {u"-input=long.html"_s, u"-output=out/long.pdf"_s});
         QVERIFY(finished(process, 280000));
     }

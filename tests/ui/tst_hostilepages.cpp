@@ -6,7 +6,7 @@
 #include "tloopbackserver.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <unistd.h>
