@@ -126,9 +126,10 @@ beside_pid=$!
 
 start_load
 main_status=0
-# One test more than cores: a third of the suite's time is its pages' own
-# waits (timers, time-outs, delays), which another test fills.
-(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(($(nproc) + 1))" "$@") || main_status=$?
+# Two tests more than cores: much of the suite's time is its pages' own
+# waits (timers, time-outs, delays), which other tests fill; on two slow
+# cores the suite took a sixth less time so than with one more.
+(cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(($(nproc) + 2))" "$@") || main_status=$?
 stop_load
 end_stage "the main suite"
 # The five tests that took longest, where the time of the suite goes first.
