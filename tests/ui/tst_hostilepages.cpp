@@ -65,15 +65,19 @@ void TestHostilePages::fullDiskLeavesNoShortFile() {
     QProcess process;
     process.setProcessEnvironment(install.environment());
     process.setWorkingDirectory(install.dir.path());
-    // Root needs no user namespace, in which Chromium could not be given its own account.
+    // Root needs no user namespace. In one, the program is root but Chromium
+    // cannot be given an account of its own, which it then says (and fails
+    // the page); the embedded engine hands the file writer the same page.
+    const bool root = ::geteuid() == 0;
     const QStringList namespaces =
-        ::geteuid() == 0 ? QStringList{u"--mount"_s} : QStringList{u"--map-root-user"_s, u"--mount"_s};
+        root ? QStringList{u"--mount"_s} : QStringList{u"--map-root-user"_s, u"--mount"_s};
     process.start(u"unshare"_s,
                   namespaces + QStringList{u"sh"_s, u"-c"_s,
                                            u"mount -t tmpfs -o size=64k tmpfs out || exit 77; "
-                                           "\"$0\" -input=big.html -output=out/big.html; rc=$?; "
+                                           "\"$0\" \"$1\" -input=big.html -output=out/big.html; rc=$?; "
                                            "ls -A out; exit $rc"_s,
-                                           install.program()});
+                                           install.program(),
+                                           root ? u"--engine=chromium"_s : u"--engine=embedded"_s});
     QVERIFY(finished(process));
     if (process.exitCode() == 77)
         QSKIP("no mount namespace can be made here");

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -120,6 +122,10 @@ void TestPrinting::initTestCase() {
     lpstat.waitForFinished(10000);
     if (!QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains(u"scheduler is running"_s))
         QSKIP("No CUPS scheduler runs here; scripts/test.sh starts one when run as root.");
+    // Only CUPS's administrators add queues. As root a queue that cannot be
+    // added fails every case below, which is what it should do.
+    if (::geteuid() != 0 && !TQueue(u"glintpage_probe"_s).makeDefault(true))
+        QSKIP("This user may not add a print queue (CUPS's administrators: root, the lpadmin group).");
     FThree = FPages.filePath(u"three.html"_s);
     FOne = FPages.filePath(u"one.html"_s);
     // Letter with 0.4 in margins holds about 980 CSS pixels a page.
