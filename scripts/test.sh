@@ -128,7 +128,7 @@ start_load
 main_status=0
 # Two tests more than cores: much of the suite's time is its pages' own
 # waits (timers, time-outs, delays), which other tests fill; on two slow
-# cores the suite took a sixth less time so than with one more.
+# cores the suite took a sixth less time than with one more.
 (cd "${GLINTPAGE_BUILD_DIR:-build}" && run_ctest -j"$(($(nproc) + 2))" "$@") || main_status=$?
 stop_load
 end_stage "the main suite"

@@ -853,64 +853,27 @@ void TestBatchCommandLine::crashedRendererFailsItsEntry() {
                   {u"--batch=list.txt"_s, u"--output-dir=out"_s, u"--format=html"_s, u"--delay=0"_s,
                    u"--retries=0"_s, u"--naming=title"_s, u"--report=r.csv"_s, u"--engine="_s + engine});
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount() > 0, 30000);
-    // This copy's renderers: those Chromium names renderers of pages, or the
-    // processes a zygote of the embedded engine forked, which may keep its
-    // command line (under the sandbox, as an ordinary user runs it, they are
-    // one generation further down, below a zygote the first one forked).
-    // A process's status fields from its state on: they follow the
-    // command's name in brackets, which may hold blanks.
-    const auto statusOf = [](const QString &pid) {
-        const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
-        return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    };
-    const auto parentOf = [&statusOf](const QString &pid) {
-        return QString::fromLatin1(statusOf(pid).value(1));
-    };
-    const QString program = QString::number(process.processId());
-    const auto descends = [&parentOf, &program](QString pid) {
-        for (int depth = 0; depth < 8 && !pid.isEmpty() && pid != u"1"_s; ++depth) {
-            pid = parentOf(pid);
-            if (pid == program)
-                return true;
-        }
-        return false;
-    };
-    const bool chromium = engine == u"chromium"_s;
-    // Renderers come of the zygote for sandboxed processes (also where the
-    // sandbox is off, as root); the other one forks the helpers that need none.
-    const auto renderersZygote = [&parentOf](const QString &pid) {
-        const QByteArray parent = readAll(u"/proc/%1/cmdline"_s.arg(parentOf(pid)));
-        return parent.contains("--type=zygote") && !parent.contains("--no-zygote-sandbox");
-    };
-    const auto renderers = [&renderersZygote, &descends, chromium] {
-        QList<pid_t> found;
-        for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            const QByteArray command = readAll(u"/proc/%1/cmdline"_s.arg(pid));
-            const bool renderer = chromium ? command.contains("--type=renderer") && !command.contains("webui")
-                                           : renderersZygote(pid);
-            if (renderer && descends(pid))
-                found.append(pid_t(pid.toInt()));
-        }
-        return found;
-    };
     // Killed while the page's script runs, so its document is in: on a slow
     // machine a renderer found earlier may still wait for the document, and
     // a navigation that loses it is only told aborted. The spinning one is
     // the one whose processor time grows; it alone is killed, as the page's
     // renderer dies, and the engine's other processes live on.
-    const auto busy = [&statusOf](pid_t pid) {
-        const QList<QByteArray> fields = statusOf(QString::number(pid));
+    const auto busy = [](qint64 pid) {
+        // A process's status fields from its state on: they follow the
+        // command's name in brackets, which may hold blanks.
+        const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
         // utime and stime, the 14th and 15th fields, the 12th and 13th after the state.
         return fields.size() > 12 && fields.at(11).toLongLong() + fields.at(12).toLongLong() >= 20;
     };
     const auto spinning = [&] {
-        const QList<pid_t> all = renderers();
+        const QList<qint64> all = RenderersUnder(process.processId());
         return std::any_of(all.cbegin(), all.cend(), busy);
     };
     QTRY_VERIFY_WITH_TIMEOUT(spinning(), 60000);
-    for (const pid_t pid : renderers()) {
+    for (const qint64 pid : RenderersUnder(process.processId())) {
         if (busy(pid))
-            ::kill(pid, SIGKILL);
+            ::kill(pid_t(pid), SIGKILL);
     }
     QVERIFY(finished(process));
     QCOMPARE(process.exitCode(), 1);
